@@ -15,21 +15,36 @@ int64_t TimeOfDayMs(double dateTime) {
     return static_cast<int64_t>(std::llround(TimeOfDay(dateTime) * kMsPerDay)) % 86400000;
 }
 
-QString FormatTimeOfDay(double dateTime) {
+QString FormatTimeOfDay(double dateTime, bool padHours) {
     const int64_t seconds = TimeOfDayMs(dateTime) / 1000;
     return QString("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QChar('0'))
+        .arg(seconds / 3600, padHours ? 2 : 1, 10, QChar('0'))
         .arg(seconds / 60 % 60, 2, 10, QChar('0'))
         .arg(seconds % 60, 2, 10, QChar('0'));
 }
 
-std::optional<double> ParseTimeOfDay(const QString& text) {
-    static const QRegularExpression pattern(R"(^\s*(\d{1,2}):(\d{2}):(\d{2})\s*$)");
+namespace {
+
+// Hours, minutes and seconds in the pattern's first three captures (seconds may be absent).
+std::optional<double> TimeOfDayFrom(const QRegularExpression& pattern, const QString& text) {
     const auto match = pattern.match(text);
     if (!match.hasMatch()) return std::nullopt;
     const int h = match.captured(1).toInt(), m = match.captured(2).toInt(), s = match.captured(3).toInt();
     if (h > 23 || m > 59 || s > 59) return std::nullopt;
     return TimeValue(h, m, s);
+}
+
+}  // namespace
+
+std::optional<double> ParseTimeOfDay(const QString& text) {
+    static const QRegularExpression pattern(R"(^\s*(\d{1,2}):(\d{2}):(\d{2})\s*$)");
+    return TimeOfDayFrom(pattern, text);
+}
+
+std::optional<double> ParseStoredTimeOfDay(const QString& text) {
+    static const QRegularExpression pattern(
+        R"(^\s*(?:\d{4}[-/.]\d{1,2}[-/.]\d{1,2}\s+)?(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*$)");
+    return TimeOfDayFrom(pattern, text);
 }
 
 LocalMoment LocalMoment::FromDateTime(const QDateTime& local) {

@@ -22,11 +22,15 @@ double TimeOfDay(double dateTime);
 // A date-time value's time of day as whole milliseconds, rounded to the nearest one.
 int64_t TimeOfDayMs(double dateTime);
 
-// "hh:mm:ss" on the 24-hour clock.
-QString FormatTimeOfDay(double dateTime);
+// "hh:mm:ss" on the 24-hour clock; with `padHours` false the hour has no leading zero ("7:30:00").
+QString FormatTimeOfDay(double dateTime, bool padHours = true);
 
 // Reads "h:mm:ss" / "hh:mm:ss" (hours 0-23); a pure time value (whole part 0), or nothing.
 std::optional<double> ParseTimeOfDay(const QString& text);
+
+// Reads a time as the settings file has held it over the years: "h:m", "h:mm:ss", or either after
+// a date ("2024-05-01 7:30:00"), whose date is ignored; a pure time value, or nothing.
+std::optional<double> ParseStoredTimeOfDay(const QString& text);
 
 inline double TimeValue(int hours, int minutes, int seconds, double ms = 0) {
     return ((hours * 60.0 + minutes) * 60.0 + seconds) * 1000.0 / kMsPerDay + ms / kMsPerDay;

@@ -65,14 +65,10 @@ void TPlayList::LoadFromFile(const QString& path) {
 
 void TPlayList::LoadFromBytes(const QByteArray& contents) {
     Clear();
-    const qsizetype count = contents.size() / static_cast<qsizetype>(L::Size);
-    Items.reserve(static_cast<size_t>(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        Items.push_back(DecodePlayItem(std::span<const char, L::Size>(contents.constData() + i * L::Size, L::Size)));
-        Items.back().Index = static_cast<int32_t>(Items.size());
-    }
-    if (const qsizetype rest = contents.size() % static_cast<qsizetype>(L::Size); rest != 0)
-        Damage = DamagedListMessage(contents.size(), rest);
+    qsizetype rest = 0;
+    Items = DecodeRecords<L::Size>(contents, DecodePlayItem, rest);
+    for (size_t i = 0; i < Items.size(); ++i) Items[i].Index = static_cast<int32_t>(i + 1);
+    if (rest != 0) Damage = DamagedListMessage(contents.size(), rest);
 }
 
 QString DamagedListMessage(qsizetype fileSize, qsizetype restBytes) {
@@ -89,13 +85,7 @@ QString TPlayList::SaveToFile(const QString& path) const {
 }
 
 QByteArray TPlayList::ToBytes() const {
-    QByteArray contents;
-    contents.reserve(static_cast<qsizetype>(Items.size() * L::Size));
-    for (const PlayItem& item : Items) {
-        const PlayItemRecord record = EncodePlayItem(item);
-        contents.append(record.data(), static_cast<qsizetype>(record.size()));
-    }
-    return contents;
+    return EncodeRecords(Items, EncodePlayItem);
 }
 
 std::vector<PlayItemRow> TPlayList::FillListView() const {

@@ -50,17 +50,17 @@ ChannelLoadResult TChannelFile::LoadChannels(const QString& path) {
     failedFile_.clear();
     try {
         const QByteArray contents = ReadWholeFile(path);
-        const qsizetype count = contents.size() / static_cast<qsizetype>(L::Size);
-        for (qsizetype i = 0; i < count; ++i) {
+        qsizetype rest = 0;
+        for (ChannelConfig& config : DecodeRecords<L::Size>(contents, DecodeChannel, rest)) {
             LoadedChannel channel;
-            channel.Config = DecodeChannel(std::span<const char, L::Size>(contents.constData() + i * L::Size, L::Size));
+            channel.Config = std::move(config);
             if (!channel.Config.PeriodicListFile.isEmpty()) {
                 channel.PeriodicLines = readPeriodic_(channel.Config.PeriodicListFile);
                 channel.Config.DayListFile.clear();
             }
             result.Channels.push_back(std::move(channel));
         }
-        if (const qsizetype rest = contents.size() % static_cast<qsizetype>(L::Size); rest != 0)
+        if (rest != 0)
             result.Damage = QString("%1 bytes is not a whole number of %2-byte channel records (%3 bytes left over)")
                                 .arg(contents.size())
                                 .arg(L::Size)
@@ -78,13 +78,7 @@ QString TChannelFile::SaveChannels(const QString& path, const std::vector<Channe
     if (!failedFile_.isEmpty() && AbsolutePath(target) == failedFile_)
         throw EFileError(target, "This channel file could not be read completely at start; it is left as it was "
                                  "so that no channel is lost");
-    QByteArray contents;
-    contents.reserve(static_cast<qsizetype>(channels.size() * L::Size));
-    for (const ChannelConfig& channel : channels) {
-        const ChannelRecord record = EncodeChannel(channel);
-        contents.append(record.data(), static_cast<qsizetype>(record.size()));
-    }
-    WriteFileAtomically(target, contents);
+    WriteFileAtomically(target, EncodeRecords(channels, EncodeChannel));
     return target;
 }
 

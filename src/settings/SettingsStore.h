@@ -2,6 +2,8 @@
 // The program-wide settings: "Tessora.ini" in the program folder, section "tessora", and the
 // administrator password kept per user, apart from that file.
 
+#include "settings/PasswordStore.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -54,19 +56,6 @@ struct MainWindowSettings {
 
 // The title the main window shows.
 QString MainWindowTitle(const SystemSettings& settings);
-
-// Where the administrator password lives: per user, surviving between runs.
-class PasswordStore {
-public:
-    virtual ~PasswordStore() = default;
-    // nullopt when the store cannot be opened; an empty string when no password was ever stored.
-    virtual std::optional<QString> Read() = 0;
-    virtual bool Write(const QString& password) = 0;
-};
-
-// The user's own configuration ("norvane"/"tessora", value "pass"), readable by the user alone.
-// `fileOverride` places it elsewhere (tests).
-std::unique_ptr<PasswordStore> MakeUserPasswordStore(const QString& fileOverride = {});
 
 class TSettingsStore {
 public:
