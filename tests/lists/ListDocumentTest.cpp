@@ -135,7 +135,7 @@ TEST(ListDocument, AFailedOpenKeepsTheListAndTheName) {
 
     dir.Write("damaged.lst", QByteArray(1000, 'x'));
     ASSERT_EQ(mkfifo(dir.Path("pipe.lst").toLocal8Bit().constData(), 0600), 0);
-    for (const QString& name : {"damaged.lst", "missing.lst", "pipe.lst", "missing.lsm"}) {
+    for (const char* name : {"damaged.lst", "missing.lst", "pipe.lst", "missing.lsm"}) {
         const auto opened = ReadListFile(dir.Path(name));
         ASSERT_TRUE(opened);
         EXPECT_FALSE(opened->Error.isEmpty()) << name.toStdString();
