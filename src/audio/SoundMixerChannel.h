@@ -7,6 +7,7 @@
 // filling the ring and watching for the end (ChannelRing.cpp), lending bytes to the level meters
 // (ChannelLending.cpp) and the update thread itself (ChannelUpdateThread.cpp).
 
+#include "AudioErrors.h"
 #include "AudioFileRead.h"
 #include "ChannelOpen.h"
 #include "SoundMixer.h"
