@@ -70,6 +70,10 @@ void ChannelCore::Leave() {
     wakeEvent_.notify_all();
 }
 
+ChannelCore::Lock ChannelCore::TryLock() {
+    return Lock(lock_, std::chrono::milliseconds(kLockWaitMs));
+}
+
 void ChannelCore::Open(const QString& fileName) {
     auto lock = TryLock();
     if (!lock) return;
