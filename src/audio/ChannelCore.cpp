@@ -276,6 +276,7 @@ void ChannelCore::CheckBuffer(AudioResult result) {
 
 void ChannelCore::HandleBufferLost() {
     CloseBuffer();
+    // Under ownerMutex_: the channel cannot go while its handler runs.
     std::lock_guard lock(ownerMutex_);
     if (owner_ && owner_->OnBufferLost) owner_->OnBufferLost(owner_);
 }

@@ -101,7 +101,8 @@ public:
     int Tag = 0;
     // On the owner's thread, after the channel has stopped and rewound itself at the end.
     Notify OnEnd;
-    // On the thread that met the loss, after the buffer has been dropped.
+    // On the thread that met the loss, after the buffer has been dropped; never once the channel
+    // is gone (its destruction waits for a call under way, the one wait it has on the owner).
     Notify OnBufferLost;
     // On the owner's thread, when a refill failed; the channel has been stopped.
     std::function<void(TSoundMixerChannel*, const QString&)> OnError;
