@@ -1,5 +1,7 @@
 #include "FfmpegDecoder.h"
 
+#include "Mp3Tag.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -55,105 +57,6 @@ void QuietFfmpegLog() {
         RaiseFfmpegError(code, QStringLiteral("Unsupported file format."));
     }
     RaiseFfmpegError(code);
-}
-
-uint32_t BigEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// What an MP3 encoder wrote into its Xing/Info header (with the LAME tag's encoder delay and
-// padding) or its VBRI header. Nothing when the first frame carries no such header.
-struct Mp3Tag {
-    int64_t frames = 0;
-    int64_t samplesPerFrame = 0;
-    int64_t bytes = 0;           // of the frames, when the header says (0: it does not)
-    int64_t leastFrameBytes = 0; // the smallest frame this version, layer and rate allow
-    int64_t bytesPresent = 0;    // in the file from the header's frame on
-    bool gapless = false;  // delay and padding are known
-    int64_t delay = 0;
-    int64_t padding = 0;
-};
-
-// The bytes of the smallest frame: the lowest bit rate at the file's sample rate.
-int64_t LeastFrameBytes(int version, int layer, int rateIndex, int64_t samplesPerFrame) {
-    static const int kRates[3] = {44100, 48000, 32000};
-    const int64_t rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-    const int64_t leastBitRate = version == 3 ? 32000 : layer == 3 ? 32000 : 8000;
-    return samplesPerFrame * leastBitRate / 8 / rate;
-}
-
-// Whether a cut file still holds the frames its header counts: the header is written first
-// and knows nothing of a copy that stopped half way.
-bool HeaderLengthFits(const Mp3Tag& tag) {
-    if (tag.bytes > 0) return tag.bytesPresent >= tag.bytes * 9 / 10;
-    return tag.bytesPresent >= tag.frames * tag.leastFrameBytes * 9 / 10;
-}
-
-std::optional<Mp3Tag> ReadMp3Tag(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    constexpr qint64 kSearchBytes = 64 * 1024;
-    QByteArray head = file.read(10);
-    qint64 start = 0;
-    if (head.size() == 10 && head.startsWith("ID3")) {
-        const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
-        start = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
-        if (h[5] & 0x10)
-            start += 10;  // footer
-    }
-    if (!file.seek(start))
-        return std::nullopt;
-    const QByteArray data = file.read(kSearchBytes);
-    const auto* d = reinterpret_cast<const uint8_t*>(data.constData());
-    const qsizetype size = data.size();
-    for (qsizetype i = 0; i + 4 <= size; ++i) {
-        if (d[i] != 0xFF || (d[i + 1] & 0xE0) != 0xE0)
-            continue;
-        const int version = (d[i + 1] >> 3) & 3;  // 0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1
-        const int layer = (d[i + 1] >> 1) & 3;    // 1 III, 2 II, 3 I
-        const int bitrateIndex = d[i + 2] >> 4;
-        const int rateIndex = (d[i + 2] >> 2) & 3;
-        if (version == 1 || layer == 0 || bitrateIndex == 15 || rateIndex == 3)
-            continue;
-        const bool mono = (d[i + 3] >> 6) == 3;
-        const bool mpeg1 = version == 3;
-        Mp3Tag tag;
-        tag.samplesPerFrame = layer == 3 ? 384 : (layer == 2 || mpeg1) ? 1152 : 576;
-        tag.leastFrameBytes = LeastFrameBytes(version, layer, rateIndex, tag.samplesPerFrame);
-        tag.bytesPresent = file.size() - start - i;
-        const qsizetype xing = i + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
-        const qsizetype vbri = i + 4 + 32;
-        if (xing + 8 <= size && (std::memcmp(d + xing, "Xing", 4) == 0 || std::memcmp(d + xing, "Info", 4) == 0)) {
-            const uint32_t flags = BigEndian32(d + xing + 4);
-            qsizetype p = xing + 8;
-            if (!(flags & 1) || p + 4 > size)
-                return std::nullopt;
-            tag.frames = BigEndian32(d + p);
-            p += 4;
-            if (flags & 2) {
-                if (p + 4 <= size) tag.bytes = BigEndian32(d + p);
-                p += 4;
-            }
-            if (flags & 4) p += 100;
-            if (flags & 8) p += 4;
-            if (p + 24 <= size && (std::memcmp(d + p, "LAME", 4) == 0 || std::memcmp(d + p, "Lavf", 4) == 0 ||
-                                   std::memcmp(d + p, "Lavc", 4) == 0)) {
-                const uint8_t* gap = d + p + 21;
-                tag.gapless = true;
-                tag.delay = gap[0] << 4 | gap[1] >> 4;
-                tag.padding = (gap[1] & 0x0F) << 8 | gap[2];
-            }
-            return tag;
-        }
-        if (vbri + 18 <= size && std::memcmp(d + vbri, "VBRI", 4) == 0) {
-            tag.bytes = BigEndian32(d + vbri + 10);
-            tag.frames = BigEndian32(d + vbri + 14);
-            return tag;
-        }
-        return std::nullopt;  // the first frame is plain audio
-    }
-    return std::nullopt;
 }
 
 AVChannelLayout InputLayout(const AVChannelLayout& layout) {
@@ -387,75 +290,6 @@ bool FfmpegDecoder::AcceptFrame() {
     return true;
 }
 
-// After a container seek in a file with exact timestamps, the first frame's time says where it is.
-bool FfmpegDecoder::SyncFromTimestamp() {
-    syncFromTimestamp_ = false;
-    const int64_t pts = frame_->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE) {
-        RewindAndSkipTo(discardUntilRaw_);
-        return false;
-    }
-    rawAfterPending_ = av_rescale_q(pts - startPts_, demuxer_->streams[stream_]->time_base,
-                                    AVRational{1, int(format_.nSamplesPerSec)});
-    return true;
-}
-
-// After a seek to a checkpoint's byte position, the frame from that position is where the
-// checkpoint says; the demuxer's timestamps after such a seek mean nothing.
-bool FfmpegDecoder::SyncFromCheckpoint() {
-    const int64_t pos = frame_->pkt_pos;
-    // In other containers one packet position holds several frames: the time tells them apart.
-    const bool byTime = timeCheckpoints_;
-    const int64_t pts = frame_->pts;
-    if (pos == sync_.pos && (!byTime || pts == sync_.pts)) {
-        syncFromCheckpoint_ = false;
-        rawAfterPending_ = sync_.raw;
-        return true;
-    }
-    const bool before = pos >= 0 && (byTime ? pts != AV_NOPTS_VALUE && pts < sync_.pts : pos < sync_.pos);
-    if (!before)
-        RewindAndSkipTo(discardUntilRaw_);
-    return false;
-}
-
-void FfmpegDecoder::RecordCheckpoint(int64_t raw) {
-    const int64_t pos = frame_->pkt_pos;
-    const int64_t pts = frame_->pts;
-    if (!(ownTrimming_ || timeCheckpoints_) || pos < 0 || (timeCheckpoints_ && pts == AV_NOPTS_VALUE))
-        return;
-    if (!checkpoints_.empty() &&
-        (pos <= checkpoints_.back().pos || raw < checkpoints_.back().raw + int64_t(format_.nSamplesPerSec)))
-        return;
-    checkpoints_.push_back({pos, raw, pts});
-}
-
-// Reads packets without decoding them from the last checkpoint on, up to the raw frame,
-// counting their samples and leaving a checkpoint about every second. The demuxer is then
-// anywhere: a seek must follow.
-void FfmpegDecoder::ScanCheckpointsTo(int64_t raw) {
-    const Checkpoint from = checkpoints_.back();
-    if (av_seek_frame(demuxer_, stream_, from.pos, AVSEEK_FLAG_BYTE) < 0)
-        return;
-    const AVRational timeBase = demuxer_->streams[stream_]->time_base;
-    const int64_t rate = format_.nSamplesPerSec;
-    int64_t at = from.raw;
-    while (at < raw && av_read_frame(demuxer_, packet_) >= 0) {
-        if (packet_->stream_index == stream_) {
-            const Checkpoint& last = checkpoints_.back();
-            if (packet_->pos > last.pos && at >= last.raw + rate)
-                checkpoints_.push_back({packet_->pos, at, AV_NOPTS_VALUE});
-            at += av_rescale_q(packet_->duration, timeBase, AVRational{1, int(rate)});
-        }
-        av_packet_unref(packet_);
-    }
-}
-
-const FfmpegDecoder::Checkpoint* FfmpegDecoder::CheckpointBefore(int64_t raw) const {
-    auto after = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), raw,
-                                  [](int64_t r, const Checkpoint& c) { return r < c.raw; });
-    return after == checkpoints_.begin() ? nullptr : &*(after - 1);
-}
-
 void FfmpegDecoder::SetGaplessTrim(int64_t rawFrames, int64_t delay, int64_t padding) {
     // The decoder itself adds 529 samples of delay to the encoder's.
     constexpr int64_t kDecoderDelay = 529;
@@ -521,93 +355,6 @@ void FfmpegDecoder::ConfigureResampler() {
     swrInputFormat_ = frame_->format;
     swrInputRate_ = frame_->sample_rate;
     swrInputLayoutKey_ = layoutKey;
-}
-
-void FfmpegDecoder::SeekToFrame(int64_t frame) {
-    frame = std::max<int64_t>(0, frame);
-    const int64_t raw = OutputToRaw(frame);
-    const uint32_t pendingBytes = PendingBytes();
-    const int64_t pendingFrames = pendingBytes / format_.nBlockAlign;
-    const int64_t current = RawToOutput(rawAfterPending_) - pendingFrames;
-    const int64_t rate = format_.nSamplesPerSec;
-    // The decoder's state depends on a few frames before: from a checkpoint this much
-    // before the target on, the sound is the same as in a play-through.
-    const int64_t preroll = rate / 2;
-    const Checkpoint* checkpoint = CheckpointBefore(raw - preroll);
-    // Decoding forward is exact for every codec; for a long way forward a container seek or
-    // a checkpoint is cheaper, and reading the packets on to the target (without decoding
-    // them) leaves checkpoints there.
-    if (ready_ && ownTrimming_ && !checkpoints_.empty() && raw > checkpoints_.back().raw + 10 * rate &&
-        raw > OutputToRaw(current) + 10 * rate) {
-        ScanCheckpointsTo(raw);
-        checkpoint = CheckpointBefore(raw - preroll);
-        if (checkpoint) {
-            SeekToCheckpoint(*checkpoint, raw);
-            return;
-        }
-    }
-    const bool checkpointAhead = checkpoint && checkpoint->raw > OutputToRaw(current) + 2 * rate;
-    if (ready_ && pendingBytes % format_.nBlockAlign == 0 && frame >= current &&
-        (exactTimestamps_ ? frame - current <= 2 * rate : !checkpointAhead)) {
-        DropPending(uint32_t(std::min(frame - current, pendingFrames)) * format_.nBlockAlign);
-        discardUntilRaw_ = raw;
-        return;
-    }
-    if (ready_ && exactTimestamps_)
-        SeekInContainer(raw);
-    else if (ready_ && checkpoint)
-        SeekToCheckpoint(*checkpoint, raw);
-    else
-        RewindAndSkipTo(raw);
-}
-
-void FfmpegDecoder::SeekInContainer(int64_t raw) {
-    const AVStream* stream = demuxer_->streams[stream_];
-    const int64_t ts = startPts_ + av_rescale_q(raw, AVRational{1, int(format_.nSamplesPerSec)}, stream->time_base);
-    if (av_seek_frame(demuxer_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
-        RewindAndSkipTo(raw);
-        return;
-    }
-    RestartDecoding(raw);
-    syncFromTimestamp_ = true;
-}
-
-// A plain mp3 file is a run of frames where a byte position is exact; its timestamps after
-// such a seek mean nothing. The other files with checkpoints are asked for a time a second
-// before the checkpoint's, since their demuxers may land a little after the time asked for;
-// the frames up to the checkpoint are dropped.
-void FfmpegDecoder::SeekToCheckpoint(const Checkpoint& checkpoint, int64_t raw) {
-    // Only checkpoints found again by time have one: those of a plain mp3 file carry no time.
-    const auto earlier = [&] {
-        const AVRational timeBase = demuxer_->streams[stream_]->time_base;
-        return checkpoint.pts - av_rescale_q(1, AVRational{1, 1}, timeBase);
-    };
-    const int result = ownTrimming_ ? av_seek_frame(demuxer_, stream_, checkpoint.pos, AVSEEK_FLAG_BYTE)
-                                    : av_seek_frame(demuxer_, stream_, earlier(), AVSEEK_FLAG_BACKWARD);
-    if (result < 0) {
-        RewindAndSkipTo(raw);
-        return;
-    }
-    RestartDecoding(raw);
-    syncFromCheckpoint_ = true;
-    sync_ = checkpoint;
-}
-
-void FfmpegDecoder::RestartDecoding(int64_t discardUntilRaw) {
-    avcodec_flush_buffers(codec_);
-    if (swr_)
-        swr_init(swr_);
-    ClearPending();
-    inputDrained_ = false;
-    discardUntilRaw_ = discardUntilRaw;
-}
-
-// Opening the file again gives exactly the state right after open, for every format;
-// decoding from there to the frame makes the landing sample exact.
-void FfmpegDecoder::RewindAndSkipTo(int64_t raw) {
-    CloseInput();
-    OpenInput();
-    discardUntilRaw_ = raw;
 }
 
 }  // namespace tessora

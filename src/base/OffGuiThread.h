@@ -89,7 +89,8 @@ void RunOffGuiThread(QObject* context, Work work, Done done, OffGuiPatience pati
                          done(watcher->future().takeResult());
                      });
     if (patience.after.count() > 0 && patience.onLate) {
-        QTimer::singleShot(patience.after, watcher, [watcher, onLate = std::move(patience.onLate)] {
+        // Precise: a coarse timer of two seconds or more may fire up to 5 % early.
+        QTimer::singleShot(patience.after, Qt::PreciseTimer, watcher, [watcher, onLate = std::move(patience.onLate)] {
             if (!watcher->isFinished()) onLate();
         });
     }

@@ -1,7 +1,7 @@
 // tessora-cli devices, probe and play: the sound outputs and the mixer channel from the shell.
 #include "Command.h"
 
-#include "SoundMixer.h"
+#include "SoundMixerChannel.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "Analysis.h"
 
 #include "PlayerThread.h"
-#include "SoundMixer.h"
+#include "SoundMixerChannel.h"
 
 #include <algorithm>
 #include <cmath>

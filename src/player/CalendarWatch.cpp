@@ -2,7 +2,7 @@
 
 #include "FileError.h"
 #include "PatientCall.h"
-#include "SoundMixer.h"
+#include "lists/FileStamp.h"
 
 namespace tessora {
 

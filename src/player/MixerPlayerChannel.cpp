@@ -1,6 +1,6 @@
 // The player's channel on a real sound card: one mixer on the card with one mixer channel.
 #include "PlayerThread.h"
-#include "SoundMixer.h"
+#include "SoundMixerChannel.h"
 
 namespace tessora {
 

@@ -4,7 +4,7 @@
 #include "FileError.h"
 #include "FileNames.h"
 #include "PatientCall.h"
-#include "SoundMixer.h"
+#include "SoundMixerChannel.h"
 
 #include <QDateTime>
 #include <QMetaObject>

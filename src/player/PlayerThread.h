@@ -6,7 +6,7 @@
 #include "ChannelFile.h"
 #include "CurrentItem.h"
 #include "FolderPlay.h"
-#include "SoundMixer.h"
+#include "SoundMixerChannel.h"
 
 #include <QObject>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "base/OffGuiThread.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 
@@ -99,6 +100,21 @@ TEST(OffGuiThread, AQuickAnswerIsNeverReportedLate) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
     QTest::qWait(400);
     EXPECT_FALSE(late);
+}
+
+TEST(OffGuiThread, TheCallerIsNeverToldItIsLateBeforeItsPatienceHasRunOut) {
+    // Two seconds and more: where Qt would choose a coarse timer, which may fire a little early.
+    QObject context;
+    auto gate = std::make_shared<Gate>();
+    QElapsedTimer clock;
+    qint64 lateAfterMs = -1;
+    clock.start();
+    RunOffGuiThread(
+        &context, [gate] { gate->Wait(); return 1; }, [](OffGuiResult<int>) {},
+        OffGuiPatience{2100ms, [&] { lateAfterMs = clock.elapsed(); }});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lateAfterMs >= 0; }, 10000));
+    EXPECT_GE(lateAfterMs, 2100);
+    gate->Open();
 }
 
 TEST(OffGuiThread, NothingReachesACallerThatIsGone) {

@@ -4,7 +4,7 @@
 
 #include "PlayerThread.h"
 #include "SettingsStore.h"
-#include "SoundMixer.h"
+#include "SoundMixerChannel.h"
 #include "TempFolder.h"
 
 #include <QDate>

@@ -2,13 +2,11 @@
 
 #include "DateTimeValue.h"
 #include "ItemCheck.h"
-#include "SoundMixer.h"
+#include "SoundMixerChannel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFormLayout>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +16,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -44,19 +41,6 @@ QLineEdit* PathField() {
     auto* field = new QLineEdit;
     field->setReadOnly(true);
     return field;
-}
-
-// Opens the preview file on a pool thread; the error text, or empty. A FIFO or a device would
-// block the decoder for ever, so only regular files are opened.
-QString OpenPreviewFile(TSoundMixerChannel* channel, const QString& path) {
-    try {
-        if (!path.isEmpty() && !QFileInfo(path).isFile()) return "Not a regular file";
-        channel->Open(path);
-        if (channel->FileName() != path) return "The preview channel is busy";
-        return {};
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
 }
 
 }  // namespace
@@ -118,8 +102,8 @@ TfrmItemEditor::TfrmItemEditor(const SystemSettings& settings, EditorDialogs dia
 }
 
 TfrmItemEditor::~TfrmItemEditor() {
-    // The pool thread may still be opening a file on the channel released below.
-    openFuture_.waitForFinished();
+    // Before the fields its open's answer would touch: a pending open is abandoned, and its thread
+    // (perhaps stuck on a share) is left to finish alone.
     previewChannel_.reset();
 }
 
@@ -301,18 +285,21 @@ void TfrmItemEditor::FileEditorChange() {
     const QString path = FileEditor->text();
     // An item opened for editing keeps its stored end time; a newly chosen file sets it.
     const bool setEndTime = !filling_;
-    openFuture_.waitForFinished();
     Preview([this] { previewChannel_->Stop(); });
     Timer1->stop();
     SetOpening(true);
-    TSoundMixerChannel* channel = previewChannel_.get();
-    openFuture_ = QtConcurrent::run([channel, path] { return OpenPreviewFile(channel, path); });
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, setEndTime] {
-        watcher->deleteLater();
-        OpenFinished(path, watcher->result(), setEndTime);
-    });
-    watcher->setFuture(openFuture_);
+    // Opened off the GUI thread, as every sound file is: a file on a share that stopped answering
+    // is given up after a while, and meanwhile the editor answers. A later choice abandons this
+    // open; its answer never comes.
+    try {
+        previewChannel_->OpenAsync(path, [this, path, setEndTime](const TOpenResult& result) {
+            OpenFinished(path, result.error, setEndTime);
+        });
+    } catch (const std::exception& e) {
+        OpenFinished(path, QString::fromLocal8Bit(e.what()), setEndTime);
+        return;
+    }
+    if (path.isEmpty()) OpenFinished(path, QString(), setEndTime);  // closing only: nothing to wait for
 }
 
 void TfrmItemEditor::OpenFinished(const QString& path, const QString& error, bool setEndTime) {

@@ -7,7 +7,6 @@
 #include "SettingsStore.h"
 
 #include <QDialog>
-#include <QFuture>
 
 #include <cstdint>
 #include <functional>
@@ -106,7 +105,6 @@ private:
     KeepPreviewVolume keepPreviewVolume_;
     std::unique_ptr<TSoundMixer> previewMixer_;
     std::unique_ptr<TSoundMixerChannel> previewChannel_;
-    QFuture<QString> openFuture_;
     bool opening_ = false;
     bool filling_ = false;  // FormShow is putting the stored item into the fields
     bool shown_ = false;

@@ -1,6 +1,7 @@
 // The mixer's properties, device choice and opening, its error texts, and the position map.
 #include "MixerTestSupport.h"
-#include "SoundMixer.h"
+#include "PositionTimes.h"
+#include "SoundMixerChannel.h"
 
 #include <gtest/gtest.h>
 

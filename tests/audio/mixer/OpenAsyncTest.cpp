@@ -1,9 +1,10 @@
 // Opening off the owner's thread: the result arrives through the event loop, a pipe is refused
 // at once, a file whose open hangs is given up while everything else goes on, and a later open
 // wins over an earlier one.
+#include "LoopWatch.h"
 #include "MixerTestSupport.h"
 #include "SlowFile.h"
-#include "SoundMixer.h"
+#include "SoundMixerChannel.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +21,7 @@ namespace {
 
 using test::CounterRuns;
 using test::HeardCounter;
+using test::LoopWatch;
 using test::RunEventsFor;
 using test::Station;
 using test::WaitFor;
@@ -47,20 +49,6 @@ struct PendingOpen {
     std::optional<TOpenResult> result;
     int calls = 0;
     qint64 elapsedMs = -1;
-};
-
-// The largest gap between two turns of the event loop while it runs.
-struct LoopWatch {
-    LoopWatch() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (since.isValid()) worstGapMs = std::max(worstGapMs, since.elapsed());
-            since.restart();
-        });
-        timer.start(20);
-    }
-    QTimer timer;
-    QElapsedTimer since;
-    qint64 worstGapMs = 0;
 };
 
 TEST(MixerChannelOpenAsync, OpensOffTheOwnerThreadAndPlaysAsAnOpenDoes) {

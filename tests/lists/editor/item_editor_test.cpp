@@ -4,21 +4,26 @@
 #include "DateTimeValue.h"
 #include "EditorTestSupport.h"
 #include "ItemEditor.h"
-#include "SoundMixer.h"
+#include "LoopWatch.h"
+#include "SlowFile.h"
+#include "SoundMixerChannel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -206,6 +211,57 @@ private slots:
             QCOMPARE(fakes.messages, gone ? QStringList{"文件无效"} : QStringList{});
             QCOMPARE(editor.FileEditor->text(), gone ? QString() : source);
         }
+    }
+
+    void aPreviewWhoseOpenHangsLeavesTheEditorAnswering() {
+        // Every open() of this file waits in the kernel, as on a share that stopped answering.
+        const QString slowName = dir_.filePath("slow.wav");
+        SlowFile slow(longFile_, slowName);
+        if (!slow.Held()) QSKIP("this file system gives no leases");
+        SystemSettings settings;
+
+        // Closed while the open hangs: at once.
+        {
+            FakeDialogs fakes;
+            fakes.fileAnswers << slowName;
+            auto editor = Editor(settings, fakes, KindFile);
+            LoopWatch watch;
+            QElapsedTimer clock;
+            clock.start();
+            editor->FileButton->click();
+            QVERIFY(editor->OpeningFile());
+            QTest::qWait(600);
+            QVERIFY(editor->OpeningFile());
+            QVERIFY2(watch.worstGapMs < 200, qPrintable(QString::number(watch.worstGapMs)));
+            // The other controls work meanwhile.
+            QTest::keyClicks(editor->TxtTitle1, "bell");
+            QCOMPARE(editor->TxtTitle1->text(), QString("bell"));
+            editor->tVolume->setValue(5000);
+            QCOMPARE(settings.PreviewVolume, -5000);
+            editor->CancelButton->click();
+            QVERIFY(!editor->isVisible());
+            editor.reset();
+            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        }
+
+        // Left open: the file is given up and said invalid, and the next file opens as usual.
+        FakeDialogs fakes;
+        fakes.fileAnswers << slowName << longFile_;
+        auto editor = Editor(settings, fakes, KindFile);
+        editor->TimeStart->setText("07:58:00");
+        LoopWatch watch;
+        editor->FileButton->click();
+        QVERIFY(editor->OpeningFile());
+        QVERIFY(WaitUntil([&] { return !editor->OpeningFile(); }, TSoundMixerChannel::kOpenTimeoutMs + 10000));
+        QVERIFY2(watch.worstGapMs < 200, qPrintable(QString::number(watch.worstGapMs)));
+        QCOMPARE(fakes.messages, QStringList{"文件无效"});
+        QVERIFY(editor->FileEditor->text().isEmpty());
+        editor->FileButton->click();
+        QVERIFY(WaitUntil([&] { return !editor->OpeningFile(); }));
+        QCOMPARE(editor->FileEditor->text(), longFile_);
+        QCOMPARE(editor->TimeEnd->text(), QString("08:01:20"));
+        QCOMPARE(fakes.messages, QStringList{"文件无效"});
+        slow.Release();
     }
 
     void previewPausesOnPressAndPlaysFromWhereTheBarIsReleased() {
