@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The project's one entry point: installs what is missing, builds, and then
-# either starts the program (run) or runs every test (test).
+# The project's one entry point: installs what is missing, builds, and then starts the program
+# (run), runs the suite and the threaded tests under ThreadSanitizer (test), or runs the suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer and then the fuzzers (sanitize).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -44,15 +45,18 @@ build_tree() { # dir target [extra cmake args...]
     # A second build of the same sources (another stage, a rebuild after a pull) comes from the cache.
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+    # From nothing, most of the time goes into parsing the same Qt and GoogleTest headers for every
+    # file: they are parsed once per kind of target instead (GCC; see cmake/PrecompiledHeaders.cmake).
+    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+        -DTESSORA_PRECOMPILED_HEADERS=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
-# The threaded parts once more under ThreadSanitizer.
+# The threaded parts once more under ThreadSanitizer: only the targets of their tests are built.
 run_thread_sanitizer() {
     build_tree "$build-tsan" tsan-tests -DTESSORA_SANITIZER=thread
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tools/tsan.supp" \
-        ctest --test-dir "$build-tsan" --output-on-failure -L tsan
+        ctest --test-dir "$build-tsan" --output-on-failure -j "$jobs" -L tsan
 }
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, then the file
@@ -66,6 +70,13 @@ run_memory_sanitizers() {
     LSAN_OPTIONS="suppressions=$here/tools/lsan.supp print_suppressions=0" run_fuzzers "$build-fuzz"
 }
 
+# Each stage says how long it took, so that a slow one shows.
+stage() { # name command...
+    local name="$1" start=$SECONDS; shift
+    "$@"
+    echo "== $name: $((SECONDS - start)) s"
+}
+
 cmd="${1:-}"
 case "$cmd" in
 run)
@@ -74,17 +85,17 @@ run)
     exec "$here/tools/start-station.sh" "$build"
     ;;
 test)
-    install_missing_packages
-    build_tree "$build" all
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
-    run_thread_sanitizer
-    run_memory_sanitizers
+    # What a change must pass: the whole suite, then the threaded tests under ThreadSanitizer.
+    stage install install_missing_packages
+    stage build build_tree "$build" all
+    stage suite ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    stage thread-sanitizer run_thread_sanitizer
     ;;
 sanitize)
-    # The sanitizer stages of test alone, on what is built already.
-    install_missing_packages
-    run_thread_sanitizer
-    run_memory_sanitizers
+    # The long stages: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
+    # the fuzzers; each builds its own tree.
+    stage install install_missing_packages
+    stage memory-sanitizers run_memory_sanitizers
     ;;
 *)
     echo "usage: tools/tessora.sh run|test|sanitize" >&2
