@@ -53,10 +53,29 @@ build_tree() { # dir target [extra cmake args...]
 }
 
 # The threaded parts once more under ThreadSanitizer: only the targets of their tests are built.
-run_thread_sanitizer() {
+build_thread_sanitizer_tree() {
     build_tree "$build-tsan" tsan-tests -DTESSORA_SANITIZER=thread
+}
+run_thread_sanitizer_tests() {
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tools/tsan.supp" \
         ctest --test-dir "$build-tsan" --output-on-failure -j "$jobs" -L tsan
+}
+
+# The suite, with the ThreadSanitizer tree building beside it: the suite mostly waits for the
+# clock (players reaching their start times, sound being heard), and its tests pass on a busy
+# machine, so the cores it leaves idle build the next stage.
+run_suite_beside_thread_sanitizer_build() {
+    local log="$build-tsan/build.log" builder suite=0 tree=0
+    mkdir -p "$build-tsan"
+    build_thread_sanitizer_tree >"$log" 2>&1 &
+    builder=$!
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" || suite=$?
+    wait "$builder" || tree=$?
+    if [ "$tree" -ne 0 ]; then
+        tail -60 "$log"
+        echo "The ThreadSanitizer build failed (all of it in $log)." >&2
+    fi
+    [ "$suite" -eq 0 ] && [ "$tree" -eq 0 ]
 }
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, then the file
@@ -88,8 +107,8 @@ test)
     # What a change must pass: the whole suite, then the threaded tests under ThreadSanitizer.
     stage install install_missing_packages
     stage build build_tree "$build" all
-    stage suite ctest --test-dir "$build" --output-on-failure -j "$jobs"
-    stage thread-sanitizer run_thread_sanitizer
+    stage suite+thread-sanitizer-build run_suite_beside_thread_sanitizer_build
+    stage thread-sanitizer run_thread_sanitizer_tests
     ;;
 sanitize)
     # The long stages: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
