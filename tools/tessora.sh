@@ -47,7 +47,11 @@ build_tree() { # dir target [extra cmake args...]
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     # From nothing, most of the time goes into parsing the same Qt and GoogleTest headers for every
     # file: they are parsed once per kind of target instead (GCC; see cmake/PrecompiledHeaders.cmake).
-    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+    # lld links the test programs (tens of MB of debug information each, some fifty of them) in a
+    # fifth of the default linker's time: 0.3 s rather than 1.7 s for the largest.
+    local linker=()
+    command -v ld.lld >/dev/null && linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${linker[@]}" \
         -DTESSORA_PRECOMPILED_HEADERS=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs" --target "$target"
 }
