@@ -1,4 +1,4 @@
-# Precompiled headers. Most of a cold build's time goes into parsing the same Qt, standard-library
+# Precompiled headers. Much of a cold build's time goes into parsing the same Qt, standard-library
 # and GoogleTest headers again for every file. With TESSORA_PRECOMPILED_HEADERS=ON they are parsed
 # once for each of four kinds of target (Qt Core or Qt Widgets, with or without GoogleTest), in a
 # small holder library, and every library and test of that kind reuses the holder's header.

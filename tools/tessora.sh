@@ -45,7 +45,7 @@ build_tree() { # dir target [extra cmake args...]
     # A second build of the same sources (another stage, a rebuild after a pull) comes from the cache.
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    # From nothing, most of the time goes into parsing the same Qt and GoogleTest headers for every
+    # From nothing, much of the time goes into parsing the same Qt and GoogleTest headers for every
     # file: they are parsed once per kind of target instead (GCC; see cmake/PrecompiledHeaders.cmake).
     # lld links the test programs (tens of MB of debug information each, some fifty of them) in a
     # fifth of the default linker's time: 0.3 s rather than 1.7 s for the largest.
