@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The project's one entry point: installs what is missing, builds, and then
-# either starts the program (run) or runs every test (test).
+# The project's one entry point: installs what is missing, builds, and then starts the program
+# (run), runs the suite and the threaded tests under ThreadSanitizer (test), or runs the suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer and then the fuzzers (sanitize).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -44,15 +45,41 @@ build_tree() { # dir target [extra cmake args...]
     # A second build of the same sources (another stage, a rebuild after a pull) comes from the cache.
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+    # From nothing, much of the time goes into parsing the same Qt and GoogleTest headers for every
+    # file: they are parsed once per kind of target instead (GCC; see cmake/PrecompiledHeaders.cmake).
+    # lld links the test programs (tens of MB of debug information each, some fifty of them) in a
+    # fifth of the default linker's time: 0.3 s rather than 1.7 s for the largest.
+    local linker=()
+    command -v ld.lld >/dev/null && linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${linker[@]}" \
+        -DTESSORA_PRECOMPILED_HEADERS=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
-# The threaded parts once more under ThreadSanitizer.
-run_thread_sanitizer() {
+# The threaded parts once more under ThreadSanitizer: only the targets of their tests are built.
+build_thread_sanitizer_tree() {
     build_tree "$build-tsan" tsan-tests -DTESSORA_SANITIZER=thread
+}
+run_thread_sanitizer_tests() {
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/tools/tsan.supp" \
-        ctest --test-dir "$build-tsan" --output-on-failure -L tsan
+        ctest --test-dir "$build-tsan" --output-on-failure -j "$jobs" -L tsan
+}
+
+# The suite, with the ThreadSanitizer tree building beside it: the suite mostly waits for the
+# clock (players reaching their start times, sound being heard), and its tests pass on a busy
+# machine, so the cores it leaves idle build the next stage.
+run_suite_beside_thread_sanitizer_build() {
+    local log="$build-tsan/build.log" builder suite=0 tree=0
+    mkdir -p "$build-tsan"
+    build_thread_sanitizer_tree >"$log" 2>&1 &
+    builder=$!
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" || suite=$?
+    wait "$builder" || tree=$?
+    if [ "$tree" -ne 0 ]; then
+        tail -60 "$log"
+        echo "The ThreadSanitizer build failed (all of it in $log)." >&2
+    fi
+    [ "$suite" -eq 0 ] && [ "$tree" -eq 0 ]
 }
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, then the file
@@ -66,6 +93,13 @@ run_memory_sanitizers() {
     LSAN_OPTIONS="suppressions=$here/tools/lsan.supp print_suppressions=0" run_fuzzers "$build-fuzz"
 }
 
+# Each stage says how long it took, so that a slow one shows.
+stage() { # name command...
+    local name="$1" start=$SECONDS; shift
+    "$@"
+    echo "== $name: $((SECONDS - start)) s"
+}
+
 cmd="${1:-}"
 case "$cmd" in
 run)
@@ -74,17 +108,17 @@ run)
     exec "$here/tools/start-station.sh" "$build"
     ;;
 test)
-    install_missing_packages
-    build_tree "$build" all
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
-    run_thread_sanitizer
-    run_memory_sanitizers
+    # What a change must pass: the whole suite, then the threaded tests under ThreadSanitizer.
+    stage install install_missing_packages
+    stage build build_tree "$build" all
+    stage suite+thread-sanitizer-build run_suite_beside_thread_sanitizer_build
+    stage thread-sanitizer run_thread_sanitizer_tests
     ;;
 sanitize)
-    # The sanitizer stages of test alone, on what is built already.
-    install_missing_packages
-    run_thread_sanitizer
-    run_memory_sanitizers
+    # The long stages: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
+    # the fuzzers; each builds its own tree.
+    stage install install_missing_packages
+    stage memory-sanitizers run_memory_sanitizers
     ;;
 *)
     echo "usage: tools/tessora.sh run|test|sanitize" >&2
