@@ -1,37 +1,20 @@
 #include "SkinSet.h"
 
-#include <QFutureWatcher>
+#include "base/OffGuiThread.h"
+
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace tessora {
-
-namespace {
-
-// Runs `work` on the thread pool and hands its result to `done` on `owner`'s thread; nothing
-// arrives once `owner` is gone.
-template <typename Work, typename Done>
-void RunOffGuiThread(QObject* owner, Work work, Done done) {
-    using Result = decltype(work());
-    auto* watcher = new QFutureWatcher<Result>(owner);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, owner, [watcher, done] {
-        done(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
-
-}  // namespace
 
 TSkinSet::TSkinSet(QString skinsFolder, QObject* parent) : QObject(parent), folder_(std::move(skinsFolder)) {}
 
 void TSkinSet::Scan() {
     RunOffGuiThread(
         this, [folder = folder_] { return ScanSkins(folder); },
-        [this](const QStringList& names) {
-            names_ = names;
+        [this](OffGuiResult<QStringList> answer) {
+            names_ = answer.Take();
             emit Scanned(names_);
         });
 }
@@ -42,7 +25,9 @@ void TSkinSet::Select(const QString& name) {
     ++pending_;
     RunOffGuiThread(
         this, [folder = folder_, name] { return LoadSkin(folder, name); },
-        [this, generation, name](const std::optional<TSkin>& skin) { Loaded(generation, name, skin); });
+        [this, generation, name](OffGuiResult<std::optional<TSkin>> answer) {
+            Loaded(generation, name, answer.Take());
+        });
 }
 
 void TSkinSet::Loaded(int generation, const QString& name, const std::optional<TSkin>& skin) {

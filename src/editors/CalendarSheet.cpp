@@ -1,7 +1,7 @@
 #include "CalendarSheet.h"
 
 #include "FileError.h"
-#include "OffGuiThread.h"
+#include "base/OffGuiThread.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,7 +182,8 @@ void TCalendarSheet::Load() {
             r.lists = QDir(folder).entryList({"*.lst", "*.LST"}, QDir::Files | QDir::Readable, QDir::Name);
             return r;
         },
-        [this, path, folder](const ReadResult& r) {
+        [this, path, folder](OffGuiResult<ReadResult> answer) {
+            const ReadResult r = answer.Take();
             loaded_ = true;
             listNames_ = r.lists;
             if (!r.ok) {
@@ -332,7 +333,8 @@ void TCalendarSheet::Save() {
                 return e.Message;
             }
         },
-        [this, path](const QString& error) {
+        [this, path](OffGuiResult<QString> answer) {
+            const QString error = answer.Take();
             if (error.isEmpty()) {
                 document_.MarkSaved();
                 ShowState(QString("已保存：%1（电台在一秒内采用）").arg(path));

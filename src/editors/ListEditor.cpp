@@ -1,7 +1,7 @@
 #include "ListEditor.h"
 
 #include "ItemEditor.h"
-#include "OffGuiThread.h"
+#include "base/OffGuiThread.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -508,10 +508,10 @@ template <typename Work, typename Done>
 void TFormList::RunFileTask(Work work, Done done) {
     SetBusy(true);
     const int showing = showing_;
-    RunOffGuiThread(this, std::move(work), [this, showing, done = std::move(done)](const auto& result) {
+    RunOffGuiThread(this, std::move(work), [this, showing, done = std::move(done)](auto answer) {
         if (showing != showing_) return;  // the window was closed meanwhile: nothing to show it in
         SetBusy(false);
-        done(result);
+        done(answer.Take());
     });
 }
 
