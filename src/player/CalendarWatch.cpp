@@ -29,7 +29,7 @@ QString CalendarTroubleText(const StationCalendar& calendar) {
 }
 
 TCalendarWatch::TCalendarWatch(QString path, OffGuiRunner& runner)
-    : runner_(runner),
+    : runner_(&runner),
       path_(std::move(path)),
       current_(std::make_shared<StationCalendar>()),
       known_(std::make_shared<Known>()) {}
@@ -80,6 +80,7 @@ void TCalendarWatch::Look(const QString& listFolder) {
         },
         [this](OffGuiResult<Snapshot> result) {
             looking_ = false;
+            settled_ = true;
             try {
                 Apply(result.Take());
             } catch (const std::exception& e) {
@@ -89,10 +90,11 @@ void TCalendarWatch::Look(const QString& listFolder) {
         },
         OffGuiPatience{kFilePatience,
                        [this] {
+                           settled_ = true;
                            SetTrouble(QString("the file system did not answer within %1 ms").arg(kFilePatience.count()));
                            if (Found) Found();
                        }},
-        runner_);
+        *runner_);
 }
 
 void TCalendarWatch::Apply(const Snapshot& snapshot) {

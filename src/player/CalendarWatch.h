@@ -37,6 +37,9 @@ public:
     Change TakeChange();
     // Called on the GUI thread when a look's findings, or its lateness, came after its Poll.
     std::function<void()> Found;
+    // The first look has answered, or has been late: the calendar is as known as it will be.
+    bool Settled() const { return settled_; }
+    void SetRunner(OffGuiRunner& runner) { runner_ = &runner; }
 
     // Never null: an empty calendar until one is read.
     std::shared_ptr<const StationCalendar> Current() const { return current_; }
@@ -50,8 +53,9 @@ private:
     void SetTrouble(const QString& trouble);
 
     QObject context_;  // where the looks' findings come
-    OffGuiRunner& runner_;
+    OffGuiRunner* runner_;
     bool looking_ = false;
+    bool settled_ = false;
     bool polling_ = false;
     bool calendarNew_ = false;   // current_ was not given yet
     QString toldTrouble_;        // the trouble as last given

@@ -23,8 +23,9 @@ int32_t ChannelVolume(int32_t volume) { return std::clamp<int32_t>(volume, -1000
 
 TListPlayer::TListPlayer(QObject* parent)
     : QObject(parent),
-      dayLists_(this, [this] { FileSystemTold(); }),
-      folderScans_(this, [this] { FileSystemTold(); }) {
+      // The answers are taken by the tick after they came, as the loop wakes it.
+      dayLists_(this, nullptr),
+      folderScans_(this, nullptr) {
     FileExists = [this](const QString& path) { return dayLists_.Exists(path); };
 }
 
@@ -88,7 +89,7 @@ void TListPlayer::Guarded(Step step) {
     try {
         step();
     } catch (const EAnswerPending&) {
-        // The file system has not answered yet: its answer makes the player tick again.
+        // The file system has not answered yet: a later tick takes its answer.
     } catch (const EFileError& e) {
         Fail(e.Path, e.Message);
     } catch (const std::exception& e) {

@@ -153,8 +153,6 @@ private:
     // Run on the GUI thread at the loop's request.
     Q_INVOKABLE void Teardown();
     Q_INVOKABLE void RunTickFromLoop();
-    // An answer of the file system came, or is late: the channel acts on it now.
-    void FileSystemTold();
     QStringList AudioFilesIn(const QString& folder);
 
     void UpdatePanel();

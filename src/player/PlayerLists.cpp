@@ -16,12 +16,6 @@ void TListPlayer::SetRunner(OffGuiRunner& runner) {
     folderScans_.SetRunner(runner);
 }
 
-void TListPlayer::FileSystemTold() {
-    // Acted on at once rather than at the next tick: a bell due now must not wait half a second.
-    if (tornDown_ || !channel_) return;
-    Tick();
-}
-
 void TListPlayer::LoadDayList() {
     if (DayListFile.isEmpty()) return;
     CurrentItem.Index = -1;
@@ -31,7 +25,7 @@ void TListPlayer::LoadDayList() {
         // Shown from the first tick on; Schedule tries the file again.
         failure_ = Failure{e.Path, e.Message, ListMode};
     } catch (const EAnswerPending&) {
-        // Its answer makes the player tick; Schedule takes it.
+        // Schedule takes its answer at the first tick after it came.
     }
 }
 

@@ -43,7 +43,10 @@ TStation::TStation(const QString& programFolder, PasswordStore& passwords, Playe
     connect(&dayTimer_, &QTimer::timeout, this, &TStation::FollowCalendar);
     connect(&dayTimer_, &QTimer::timeout, this, &TStation::CheckDay);
     // A look at the calendar that answers after its poll is handed out as soon as it does.
-    calendarWatch_.Found = [this] { HandOut(calendarWatch_.TakeChange()); };
+    calendarWatch_.Found = [this] {
+        HandOut(calendarWatch_.TakeChange());
+        CheckDay();
+    };
 }
 
 TStation::~TStation() {
@@ -133,6 +136,11 @@ void TStation::AddPlayer(const LoadedChannel& loaded) {
 // ---------------------------------------------------------------------------------------------
 // Running
 
+void TStation::SetRunner(OffGuiRunner& runner) {
+    runner_ = &runner;
+    calendarWatch_.SetRunner(runner);
+}
+
 void TStation::StartChannels() {
     FollowCalendar();
     for (int i = 0; i < ChannelCount(); ++i) {
@@ -173,6 +181,9 @@ void TStation::HandOut(const TCalendarWatch::Change& change) {
 }
 
 void TStation::CheckDay() {
+    // The check reads each channel's day through the calendar: not before its first look has
+    // answered (or been late), which calls here again.
+    if (!calendarWatch_.Settled()) return;
     if (!dayCheck_) {
         // The check follows the calendar the channels follow at the time it starts.
         auto environment = [this] {
@@ -180,7 +191,7 @@ void TStation::CheckDay() {
             e.Calendar = calendarWatch_.Current();
             return e;
         };
-        dayCheck_ = std::make_unique<TDayCheck>(environment, asRunLog_->Writer());
+        dayCheck_ = std::make_unique<TDayCheck>(environment, asRunLog_->Writer(), *runner_);
     }
     dayCheck_->Tick([this] { return ChannelConfigs(); }, LocalMoment::Now());
 }

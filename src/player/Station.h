@@ -123,9 +123,10 @@ public:
     // channels were replaced meanwhile.
     using ListFileDone = std::function<void(const QString& problem)>;
     void UseListFile(int index, const QString& path, bool backToList, ListFileDone done = {});
-    // Where the players' file system questions and UseListFile's reads run (tests that tick the
-    // players themselves answer them inline); for the players made from now on.
-    void SetRunner(OffGuiRunner& runner) { runner_ = &runner; }
+    // Where the players' file system questions, the calendar's reads, the day's check and
+    // UseListFile's reads run (tests that tick the players themselves answer them inline); for
+    // the players made from now on.
+    void SetRunner(OffGuiRunner& runner);
 
     // The override windows: take a channel from what it does (its mode is kept in SavedPlayMode)
     // and play `file` on it, once or looping from its first play; change the file they play;

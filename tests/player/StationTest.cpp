@@ -28,7 +28,8 @@ protected:
             channels.push_back(channel.get());
             return channel;
         });
-        // A list chosen for a channel is read within the command, as a quick disk answers.
+        // The file system answers within each call (a list chosen for a channel, the calendar, the
+        // day's check), as a quick disk would; the players' loops run on their own threads.
         station->SetRunner(OffGuiRunner::Inline());
         // Two outputs, and every file that is there plays.
         station->SetCheckEnvironment([] { return CheckEnvironment{2, [](const QString&) { return std::optional<QString>(); }}; });
