@@ -7,12 +7,12 @@ namespace tessora {
 int TStationChannels::ChannelCount() const { return station_.ChannelCount(); }
 
 QString TStationChannels::ChannelTitle(int index) const {
-    const TListPlayer* channel = station_.Channel(index);
+    const TListPlayer* channel = station_.Player(index);
     return channel ? channel->Title : QString();
 }
 
 uint8_t TStationChannels::ChannelPlayState(int index) const {
-    const TListPlayer* channel = station_.Channel(index);
+    const TListPlayer* channel = station_.Player(index);
     return channel ? channel->PlayState : uint8_t(PlayStopped);
 }
 

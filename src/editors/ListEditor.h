@@ -96,7 +96,6 @@ private:
     void ShowDays();
     void ShowSelectedDay();
     void ShowDayListPreview(const QString& path);
-    void ClearDayPreview();
     void FillDayListView();
     void ShowOpened(const OpenedList& opened);
     void WriteList(const ListFileToWrite& file);

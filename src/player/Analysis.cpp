@@ -1,6 +1,6 @@
 #include "Analysis.h"
 
-#include "PlayerThread.h"
+#include "PlayerChannel.h"
 #include "SoundMixerChannel.h"
 
 #include <algorithm>

@@ -1,25 +1,6 @@
 #include "DayCheck.h"
 
-#include <condition_variable>
-#include <mutex>
-
 namespace tessora {
-
-struct TDayCheck::Run {
-    std::mutex mutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-
-    void Finish() {
-        std::lock_guard lock(mutex);
-        done = true;
-        doneChanged.notify_all();
-    }
-    bool WaitDone(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex);
-        return doneChanged.wait_for(lock, timeout, [this] { return done; });
-    }
-};
 
 std::vector<AsRunEvent> CheckEvents(const std::vector<CheckFinding>& findings, const LocalMoment& when) {
     std::vector<AsRunEvent> events;
@@ -30,37 +11,30 @@ std::vector<AsRunEvent> CheckEvents(const std::vector<CheckFinding>& findings, c
     return events;
 }
 
-TDayCheck::TDayCheck(std::function<CheckEnvironment()> environment, Sink sink)
-    : environment_(std::move(environment)), sink_(std::move(sink)) {}
-
-TDayCheck::~TDayCheck() {
-    if (!thread_.joinable()) return;
-    if (run_->WaitDone(kCloseWait))
-        thread_.join();
-    else
-        thread_.detach();  // it holds its own share of everything it uses
-}
+TDayCheck::TDayCheck(std::function<CheckEnvironment()> environment, Sink sink, OffGuiRunner& runner)
+    : environment_(std::move(environment)), sink_(std::move(sink)), runner_(runner) {}
 
 bool TDayCheck::Tick(const std::function<std::vector<ChannelConfig>()>& channels, const LocalMoment& now) {
-    if (now.date == checkedDate_) return false;
-    if (thread_.joinable()) {
-        if (!run_->WaitDone(std::chrono::milliseconds(0))) return false;
-        thread_.join();
-    }
+    if (now.date == checkedDate_ || Busy()) return false;
     checkedDate_ = now.date;
-    run_ = std::make_shared<Run>();
-    thread_ = std::thread([run = run_, sink = sink_, environment = environment_(), configs = channels(), now] {
-        try {
-            for (const AsRunEvent& event : CheckEvents(CheckStation(configs, now.date, environment), now)) sink(event);
-        } catch (const std::exception& e) {
-            sink({now, kStationChannel, QString(), AsRunEventKind::Error, std::nullopt, QString(), QString(),
-                  QStringLiteral("the day's check failed: ") + QString::fromUtf8(e.what())});
-        }
-        run->Finish();
-    });
+    busy_ = std::make_shared<std::atomic<bool>>(true);
+    // The end is told by the check's own thread, not by an answer on this one: a caller that is
+    // gone, or an event loop that does not run, never leaves the next check held back.
+    RunOffGuiThread(
+        &context_,
+        [busy = busy_, sink = sink_, environment = environment_(), configs = channels(), now] {
+            try {
+                for (const AsRunEvent& event : CheckEvents(CheckStation(configs, now.date, environment), now))
+                    sink(event);
+            } catch (const std::exception& e) {
+                sink({now, kStationChannel, QString(), AsRunEventKind::Error, std::nullopt, QString(), QString(),
+                      QStringLiteral("the day's check failed: ") + QString::fromUtf8(e.what())});
+            }
+            *busy = false;
+            return true;
+        },
+        [](OffGuiResult<bool>) {}, OffGuiPatience{}, runner_);
     return true;
 }
-
-bool TDayCheck::WaitUntilDone(std::chrono::milliseconds timeout) { return !run_ || run_->WaitDone(timeout); }
 
 }  // namespace tessora

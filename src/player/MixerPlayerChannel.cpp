@@ -1,5 +1,5 @@
 // The player's channel on a real sound card: one mixer on the card with one mixer channel.
-#include "PlayerThread.h"
+#include "PlayerChannel.h"
 #include "SoundMixerChannel.h"
 
 namespace tessora {

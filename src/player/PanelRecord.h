@@ -3,18 +3,12 @@
 // keeps the texts and levels, so that readers without a window (the HTTP server) see exactly
 // what the operator sees, written by the player alone.
 
-#include "PlayerThread.h"
+#include "ChannelPanelView.h"
+#include "PanelTexts.h"
 
 #include <QString>
 
 namespace tessora {
-
-struct PanelTexts {
-    QString Caption;
-    QString ListLabel;
-    QString FileLabel;
-    int Left = 0, Right = 0;  // the level gauges, 0..100
-};
 
 class TPanelRecord : public ChannelPanelView {
 public:

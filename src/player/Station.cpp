@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +42,11 @@ TStation::TStation(const QString& programFolder, PasswordStore& passwords, Playe
     // The calendar first: the day's check reads the channels' days through it.
     connect(&dayTimer_, &QTimer::timeout, this, &TStation::FollowCalendar);
     connect(&dayTimer_, &QTimer::timeout, this, &TStation::CheckDay);
+    // A look at the calendar that answers after its poll is handed out as soon as it does.
+    calendarWatch_.Found = [this] {
+        HandOut(calendarWatch_.TakeChange());
+        CheckDay();
+    };
 }
 
 TStation::~TStation() {
@@ -116,6 +122,7 @@ void TStation::SetChannelFields(int index, const QString& title, int32_t soundCa
 void TStation::AddPlayer(const LoadedChannel& loaded) {
     auto player = std::make_unique<TListPlayer>();
     player->SetFromConfig(loaded);
+    player->SetRunner(*runner_);
     player->OnAsRun = asRunLog_->Writer();
     player->Calendar = calendarWatch_.Current();
     player->CalendarChannel = ChannelCount();
@@ -128,6 +135,11 @@ void TStation::AddPlayer(const LoadedChannel& loaded) {
 
 // ---------------------------------------------------------------------------------------------
 // Running
+
+void TStation::SetRunner(OffGuiRunner& runner) {
+    runner_ = &runner;
+    calendarWatch_.SetRunner(runner);
+}
 
 void TStation::StartChannels() {
     FollowCalendar();
@@ -152,7 +164,10 @@ void TStation::SetCheckEnvironment(std::function<CheckEnvironment()> environment
 void TStation::FollowCalendar() {
     // Relative list names live in the list folder of the settings (before they are loaded, the default one).
     const QString listFolder = settings_.ListDirectory.isEmpty() ? programFolder_ + "list" : settings_.ListDirectory;
-    const TCalendarWatch::Change change = calendarWatch_.Poll(listFolder);
+    HandOut(calendarWatch_.Poll(listFolder));
+}
+
+void TStation::HandOut(const TCalendarWatch::Change& change) {
     for (const auto& player : players_) {
         if (change.Calendar) player->Calendar = change.Calendar;
         if (change.Trouble) player->CalendarTrouble = *change.Trouble;
@@ -166,6 +181,9 @@ void TStation::FollowCalendar() {
 }
 
 void TStation::CheckDay() {
+    // The check reads each channel's day through the calendar: not before its first look has
+    // answered (or been late), which calls here again.
+    if (!calendarWatch_.Settled()) return;
     if (!dayCheck_) {
         // The check follows the calendar the channels follow at the time it starts.
         auto environment = [this] {
@@ -173,14 +191,12 @@ void TStation::CheckDay() {
             e.Calendar = calendarWatch_.Current();
             return e;
         };
-        dayCheck_ = std::make_unique<TDayCheck>(environment, asRunLog_->Writer());
+        dayCheck_ = std::make_unique<TDayCheck>(environment, asRunLog_->Writer(), *runner_);
     }
     dayCheck_->Tick([this] { return ChannelConfigs(); }, LocalMoment::Now());
 }
 
 bool TStation::WaitForAsRunLog(int ms) { return asRunLog_->WaitUntilWritten(std::chrono::milliseconds(ms)); }
-
-bool TStation::WaitForDayCheck(int ms) { return !dayCheck_ || dayCheck_->WaitUntilDone(std::chrono::milliseconds(ms)); }
 
 void TStation::LogEvent(int index, AsRunEventKind kind, const QString& file, const QString& detail) {
     const TListPlayer* p = PlayerAt(index);
@@ -207,7 +223,7 @@ void TStation::StopAllPlayers() {
     emit ChannelsStopped();
 }
 
-const TListPlayer* TStation::Channel(int index) const { return PlayerAt(index); }
+const TListPlayer* TStation::Player(int index) const { return PlayerAt(index); }
 
 const TPanelRecord* TStation::ShownPanel(int index) const {
     return index >= 0 && index < ChannelCount() ? shownPanels_[index].get() : nullptr;
@@ -270,25 +286,35 @@ void TStation::PlayFile(int index, const QString& path) {
     emit ChannelChanged(index);
 }
 
-void TStation::UseListFile(int index, const QString& path, bool backToList) {
+void TStation::UseListFile(int index, const QString& path, bool backToList, ListFileDone done) {
     TListPlayer* p = PlayerAt(index);
     if (!p) return;
     if (backToList) p->PlayMode = ListMode;
     if (p->Panel()) p->Panel()->SetListLabel(path);
-    try {
-        p->ApplyListFile(path);
-    } catch (const EFileError& e) {
-        LogEvent(index, AsRunEventKind::Error, path, e.Message);
-        emit ChannelChanged(index);  // the mode may have changed all the same
-        throw;
-    } catch (...) {
-        emit ChannelChanged(index);
-        throw;
-    }
-    LogEvent(index, AsRunEventKind::List, path);
-    if (LowerExtension(path) == QStringLiteral(".lst") && !p->DayList.Damage.isEmpty())
-        emit Alert(path + ": " + p->DayList.Damage);
-    emit ChannelChanged(index);
+    const QPointer<TListPlayer> player(p);
+    RunOffGuiThread(
+        this, [path] { return TListPlayer::ReadListFile(path); },
+        [this, index, path, player, done = std::move(done)](OffGuiResult<TListPlayer::ListFileRead> read) {
+            // Replaced meanwhile (the channel file reloaded): the choice went with the old player.
+            if (!player || PlayerAt(index) != player) return;
+            QString problem;
+            try {
+                player->TakeListFile(path, read.Take());
+            } catch (const EFileError& e) {
+                LogEvent(index, AsRunEventKind::Error, path, e.Message);
+                problem = e.Path + ": " + e.Message;
+            } catch (const std::exception& e) {
+                problem = path + ": " + QString::fromUtf8(e.what());
+            }
+            if (problem.isEmpty()) {
+                LogEvent(index, AsRunEventKind::List, path);
+                if (LowerExtension(path) == QStringLiteral(".lst") && !player->DayList.Damage.isEmpty())
+                    emit Alert(path + ": " + player->DayList.Damage);
+            }
+            emit ChannelChanged(index);  // the mode may have changed all the same
+            if (done) done(problem);
+        },
+        OffGuiPatience{}, *runner_);
 }
 
 void TStation::TakeOver(int index, const QString& file, bool loop, const QString& holder) {

@@ -2,7 +2,7 @@
 // The station: the one owner of the running channels, their settings and the channel file.
 // Every window (the main window's panels, the dialogs, the editors, the all-call and alarm
 // windows) acts on a channel through the commands here, by channel index, and reads it through
-// Channel(); none of them writes a player's fields. The players still notice a change at their
+// Player(); none of them writes a player's fields. The players still notice a change at their
 // next tick, as before: a command only sets what the player then acts on.
 
 #include "AsRunLog.h"
@@ -10,7 +10,7 @@
 #include "ChannelFile.h"
 #include "DayCheck.h"
 #include "PanelRecord.h"
-#include "PlayerThread.h"
+#include "ListPlayer.h"
 #include "SettingsStore.h"
 
 #include <QObject>
@@ -89,17 +89,16 @@ public:
     void SetCheckEnvironment(std::function<CheckEnvironment()> environment);
     // Waits for the as-run log to have written what it was told (tests).
     bool WaitForAsRunLog(int ms);
-    // Waits for a day's check in progress (tests).
-    bool WaitForDayCheck(int ms);
+    // A day's check is in progress (tests wait for it to end).
+    bool DayCheckBusy() const { return dayCheck_ && dayCheck_->Busy(); }
 
     // The station calendar ("calendar.txt" in the program folder) the channels follow, read again
-    // each second when it changed on disk; never null. Why it could not be read whole, if so.
+    // each second when it changed on disk; never null.
     std::shared_ptr<const StationCalendar> Calendar() const { return calendarWatch_.Current(); }
-    QString CalendarTrouble() const { return calendarWatch_.Trouble(); }
 
     int ChannelCount() const { return int(players_.size()); }
     // Read-only; nullptr for an index out of range.
-    const TListPlayer* Channel(int index) const;
+    const TListPlayer* Player(int index) const;
 
     // ---- Commands, by channel index (an index out of range does nothing) ----------------------
     // The play button: PlayOn becomes PlayPaused, anything else PlayOn.
@@ -116,10 +115,18 @@ public:
     // "单曲": plays `path` once, in place of the timetable.
     void PlayFile(int index, const QString& path);
     // A ".lst" or ".lsm" file chosen for the channel; `backToList` returns it to its timetable
-    // (the menu's entries do, the keyboard's open does not). Another extension changes only the
-    // list label. Raises EFileError when the list cannot be read: the channel keeps the list it
-    // had. A list cut short is applied and Alert says it is damaged.
-    void UseListFile(int index, const QString& path, bool backToList);
+    // (the menu's entries do, the keyboard's open does not) and the list label shows `path` at
+    // once; another extension changes nothing more. The file is read off the GUI thread and the
+    // channel takes it when the read answers; `done`, if given, then hears on the GUI thread why
+    // the list could not be read ("path: reason"; the channel keeps the list it had), or an empty
+    // text. A list cut short is applied and Alert says it is damaged. Nothing is told when the
+    // channels were replaced meanwhile.
+    using ListFileDone = std::function<void(const QString& problem)>;
+    void UseListFile(int index, const QString& path, bool backToList, ListFileDone done = {});
+    // Where the players' file system questions, the calendar's reads, the day's check and
+    // UseListFile's reads run (tests that tick the players themselves answer them inline); for
+    // the players made from now on.
+    void SetRunner(OffGuiRunner& runner);
 
     // The override windows: take a channel from what it does (its mode is kept in SavedPlayMode)
     // and play `file` on it, once or looping from its first play; change the file they play;
@@ -156,6 +163,8 @@ private:
     void LogEvent(int index, AsRunEventKind kind, const QString& file = QString(), const QString& detail = QString());
     void CheckDay();
     void FollowCalendar();
+    // Hands what the calendar watch found to the players, the as-run log and the window.
+    void HandOut(const TCalendarWatch::Change& change);
 
     QString programFolder_;
     PlayerChannelFactory channelFactory_;
@@ -175,6 +184,7 @@ private:
     std::unique_ptr<TDayCheck> dayCheck_;
     QTimer dayTimer_;  // looks for a new day, and a changed calendar, every second
     TCalendarWatch calendarWatch_;
+    OffGuiRunner* runner_ = &OffGuiRunner::Detached();
 };
 
 }  // namespace tessora

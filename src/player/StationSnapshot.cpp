@@ -36,7 +36,7 @@ StationSnapshot SnapshotOf(const TStation& station, const LocalMoment& now, cons
     snapshot.Time = now;
     snapshot.Channels.reserve(size_t(station.ChannelCount()));
     for (int i = 0; i < station.ChannelCount(); ++i) {
-        const TListPlayer& player = *station.Channel(i);
+        const TListPlayer& player = *station.Player(i);
         ChannelSnapshot c;
         c.Channel = i;
         c.Title = player.Title;

@@ -21,7 +21,7 @@ TRemoteControl::TRemoteControl(TStation& station, QObject* parent)
 TRemoteControl::~TRemoteControl() { alarm_.reset(); }
 
 bool TRemoteControl::ChannelCommand(int index, const QString& command, const QString& who) {
-    if (!station_.Channel(index)) return false;
+    if (!station_.Player(index)) return false;
     if (command == QLatin1String("play"))
         station_.SetPlayState(index, PlayOn);
     else if (command == QLatin1String("pause"))
@@ -46,7 +46,7 @@ bool TRemoteControl::AlarmStart(const QString& who) {
 bool TRemoteControl::HeldElsewhere() const {
     if (alarm_) return false;
     for (int i = 0; i < station_.ChannelCount(); ++i)
-        if (station_.Channel(i)->PlayMode == ManualMode && station_.Channel(i)->ManualLoop) return true;
+        if (station_.Player(i)->PlayMode == ManualMode && station_.Player(i)->ManualLoop) return true;
     return false;
 }
 

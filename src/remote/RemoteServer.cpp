@@ -227,7 +227,7 @@ QHttpServerResponse TRemoteServer::Answer(const QHttpServerRequest& request) {
         const int index = match.captured(1).toInt(&isNumber, 10);
         if (!isNumber || index < 0 || match.captured(1).startsWith('+'))
             return ErrorResponse(Status::BadRequest, "not a channel number");
-        if (!station_.Channel(index)) return ErrorResponse(Status::NotFound, "no such channel");
+        if (!station_.Player(index)) return ErrorResponse(Status::NotFound, "no such channel");
         control_.ChannelCommand(index, match.captured(2), who);
         return JsonResponse(QJsonObject{{"channel", index}, {"command", match.captured(2)}, {"ok", true}});
     }

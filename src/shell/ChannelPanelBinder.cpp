@@ -22,7 +22,7 @@ TChannelPanelBinder::TChannelPanelBinder(TStation& station, TChannelPanel* panel
 }
 
 void TChannelPanelBinder::Redraw() {
-    const TListPlayer* channel = station_.Channel(panel_->Index());
+    const TListPlayer* channel = station_.Player(panel_->Index());
     if (!channel) return;
     const bool playing = channel->PlayState == PlayOn;
     panel_->tPlay->setText(playing ? QStringLiteral("||") : QStringLiteral(">"));

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
@@ -168,7 +169,7 @@ void TfrmMain::BuildListEditor() {
     editor.channelUses = [this] {
         std::vector<ChannelListUse> uses;
         for (int index = 0; index < station_.ChannelCount(); ++index) {
-            const TListPlayer* channel = station_.Channel(index);
+            const TListPlayer* channel = station_.Player(index);
             uses.push_back({channel->Title, channel->DayListFile, channel->PeriodicListFile, channel->PeriodicList});
         }
         return uses;
@@ -176,7 +177,7 @@ void TfrmMain::BuildListEditor() {
     editor.calendar.stationFolder = station_.ProgramFolder();
     editor.calendar.channelTitles = [this] {
         QStringList titles;
-        for (int index = 0; index < station_.ChannelCount(); ++index) titles << station_.Channel(index)->Title;
+        for (int index = 0; index < station_.ChannelCount(); ++index) titles << station_.Player(index)->Title;
         return titles;
     };
     FormList_ = new TFormList(station_.Settings(), std::move(editor), this);
@@ -350,7 +351,7 @@ TChannelPanel* TfrmMain::PanelOf(int index) const {
 }
 
 ChannelPanelView* TfrmMain::BuildChannelPanel(int index) {
-    const TListPlayer* channel = station_.Channel(index);
+    const TListPlayer* channel = station_.Player(index);
     auto* panel = new TChannelPanel(index, channel->Title, channel->Volume, channelsArea_);
     panel->move(PanelPosition(index));
     panel->tMenuBtn->OpenMenu = OpenMenu;
@@ -388,7 +389,7 @@ void TfrmMain::ShowDayList(int index) {
 }
 
 void TfrmMain::RefreshPlayingList() {
-    const TListPlayer* channel = station_.Channel(listChannel_);
+    const TListPlayer* channel = station_.Player(listChannel_);
     QStringList rows;
     int current = -1;
     if (channel) {
@@ -424,7 +425,7 @@ void TfrmMain::RefreshPlayingList() {
 }
 
 void TfrmMain::ChooseSingleFile(int index) {
-    if (!station_.Channel(index)) return;
+    if (!station_.Player(index)) return;
     const QString path = services_.chooseFile(this, station_.Settings().MusicDirectory, kAudioFilter);
     if (path.isEmpty()) return;
     station_.PlayFile(index, path);
@@ -432,26 +433,28 @@ void TfrmMain::ChooseSingleFile(int index) {
 }
 
 void TfrmMain::ChooseListFile(int index, bool periodic) {
-    if (!station_.Channel(index)) return;
+    if (!station_.Player(index)) return;
     const QString path = services_.chooseFile(this, station_.Settings().ListDirectory,
                                               periodic ? kPeriodicListFilter : kDayListFilter);
     if (path.isEmpty()) return;
     UseListFile(index, path, true);
-    ShowDayList(index);
 }
 
 void TfrmMain::OpenClick(int index) {
-    if (!station_.Channel(index)) return;
+    if (!station_.Player(index)) return;
     const QString path = services_.chooseFile(this, QString(), kDayListFilter + ";;" + kPeriodicListFilter);
     if (!path.isEmpty()) UseListFile(index, path, false);
 }
 
 void TfrmMain::UseListFile(int index, const QString& path, bool backToList) {
-    try {
-        station_.UseListFile(index, path, backToList);
-    } catch (const EFileError& e) {
-        services_.showMessage(this, e.Path + ": " + e.Message);
-    }
+    // The list is read off the GUI thread: what it holds is shown, or why it could not be read
+    // said, once the read answers.
+    const QPointer<TfrmMain> window(this);
+    station_.UseListFile(index, path, backToList, [window, index, backToList](const QString& problem) {
+        if (!window) return;
+        if (!problem.isEmpty()) window->services_.showMessage(window, problem);
+        if (backToList) window->ShowDayList(index);  // chosen from the menu, which shows it
+    });
 }
 
 void TfrmMain::ShowAbout() {

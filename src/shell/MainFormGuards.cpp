@@ -53,7 +53,7 @@ void TfrmMain::LockCommand() { Form5->exec(); }
 std::vector<ChannelEntry> TfrmMain::ChannelEntries() const {
     std::vector<ChannelEntry> entries;
     for (int i = 0; i < station_.ChannelCount(); ++i) {
-        const TListPlayer* channel = station_.Channel(i);
+        const TListPlayer* channel = station_.Player(i);
         entries.push_back({LoadedChannel{channel->Config(), channel->PeriodicList}, channel->Memo, i});
     }
     return entries;
@@ -65,7 +65,7 @@ QString TfrmMain::ReplaceChannels(const std::vector<ChannelEntry>& entries) {
     std::vector<ChannelConfig> configs;
     QStringList memos;
     for (const ChannelEntry& entry : entries) {
-        const TListPlayer* running = entry.Origin >= 0 ? station_.Channel(entry.Origin) : nullptr;
+        const TListPlayer* running = entry.Origin >= 0 ? station_.Player(entry.Origin) : nullptr;
         configs.push_back(running ? running->Config() : entry.Channel.Config);
         memos << (running ? running->Memo : entry.Memo);
     }

@@ -28,6 +28,8 @@ protected:
             channels.push_back(channel.get());
             return channel;
         });
+        // The test ticks the players itself: their day lists are read within the tick.
+        station->SetRunner(OffGuiRunner::Inline());
         station->SetPanelFactory([this](int) {
             panels.push_back(std::make_unique<FakePanel>());
             return panels.back().get();
@@ -55,7 +57,7 @@ protected:
         for (int i = 0; i < count; ++i) Player(i).Clock = [this] { return Moment(); };
         clockMs = At(8, 0, 0) - 250;
     }
-    TListPlayer& Player(int index) { return const_cast<TListPlayer&>(*station->Channel(index)); }
+    TListPlayer& Player(int index) { return const_cast<TListPlayer&>(*station->Player(index)); }
 
     LocalMoment Moment() const { return {QDate(2026, 12, 7), double(clockMs) / kMsPerDay}; }
     // Tick by tick up to `untilMs`: time passes on the sound channels, then every player ticks.

@@ -142,7 +142,7 @@ TEST(Analysis, APassAllocatesNothing) {
 }
 
 TEST(Analysis, ThePanelGaugesShowLeftAndRight) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "a", At(8, 0, 0), At(8, 1, 0), "/s.wav")});
     FakeChannel source = Loaded(44100, 2, 16, 44100, FullRightSilentLeft);
     s.channel->sound = source.sound;

@@ -12,9 +12,9 @@ const QString kSong = QStringLiteral("/music/song.wav");
 
 // A station whose player's events are kept as "hh:mm:ss.mmm kind item detail" (the item's
 // Index, or - when there is none).
-class LoggedStation : public Station {
+class LoggedPlayer : public OnePlayer {
 public:
-    LoggedStation() {
+    LoggedPlayer() {
         player.OnAsRun = [this](const AsRunEvent& e) {
             events.push_back(e);
             lines << QString("%1 %2 %3 %4")
@@ -29,7 +29,7 @@ public:
 };
 
 TEST(PlayerAsRun, ASoundingItemStartsWithItsDelayAndEndsWithItsPeak) {
-    LoggedStation s;
+    LoggedPlayer s;
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 0, 30), kBell)});
     s.channel->files[kBell] = {12000};
     s.JumpTo(At(7, 59, 59, 250));
@@ -45,7 +45,7 @@ TEST(PlayerAsRun, ASoundingItemStartsWithItsDelayAndEndsWithItsPeak) {
 }
 
 TEST(PlayerAsRun, ASilentFileEndsWithPeakZero) {
-    LoggedStation s;
+    LoggedPlayer s;
     s.channel->sound.assign(44100 * 4, 0);
     s.SetDayList({Item(1, "静", At(8, 0, 0), At(8, 0, 10), kQuiet)});
     s.channel->files[kQuiet] = {3000};
@@ -55,7 +55,7 @@ TEST(PlayerAsRun, ASilentFileEndsWithPeakZero) {
 }
 
 TEST(PlayerAsRun, AFileShorterThanATickIsMeasuredAsItStarts) {
-    LoggedStation s;
+    LoggedPlayer s;
     s.SetDayList({Item(1, "嘀", At(8, 0, 0), At(8, 0, 1), kBell)});
     s.channel->files[kBell] = {300};
     s.JumpTo(At(7, 59, 59, 250));
@@ -64,7 +64,7 @@ TEST(PlayerAsRun, AFileShorterThanATickIsMeasuredAsItStarts) {
 }
 
 TEST(PlayerAsRun, PauseResumeStopAndPlayAgain) {
-    LoggedStation s;
+    LoggedPlayer s;
     s.SetDayList({Item(1, "歌", At(8, 0, 0), At(9, 0, 0), kSong)});
     s.channel->files[kSong] = {600000};
     s.JumpTo(At(7, 59, 59, 250));
@@ -82,7 +82,7 @@ TEST(PlayerAsRun, PauseResumeStopAndPlayAgain) {
 }
 
 TEST(PlayerAsRun, AFileThatCannotBePlayedIsAnErrorOnceNotAtEveryTick) {
-    LoggedStation s;
+    LoggedPlayer s;
     s.SetDayList({Item(1, "缺", At(8, 0, 0), At(8, 0, 10), "/music/gone.wav"), Item(2, "铃", At(8, 0, 10), At(8, 0, 20), kBell)});
     s.channel->missing.insert("/music/gone.wav");
     s.channel->files[kBell] = {60000};
@@ -93,7 +93,7 @@ TEST(PlayerAsRun, AFileThatCannotBePlayedIsAnErrorOnceNotAtEveryTick) {
 }
 
 TEST(PlayerAsRun, ReadFailureWhilePlayingStopsThenSaysWhy) {
-    LoggedStation s;
+    LoggedPlayer s;
     s.SetDayList({Item(1, "歌", At(8, 0, 0), At(8, 1, 0), kSong)});
     s.channel->files[kSong] = {600000};
     s.JumpTo(At(7, 59, 59, 250));
@@ -104,7 +104,7 @@ TEST(PlayerAsRun, ReadFailureWhilePlayingStopsThenSaysWhy) {
 }
 
 TEST(PlayerAsRun, AManualFileBelongsToNoItem) {
-    LoggedStation s;
+    LoggedPlayer s;
     s.channel->files[kSong] = {2000};
     s.player.PlayMode = ManualMode;
     s.player.ManualFile = kSong;
@@ -113,7 +113,7 @@ TEST(PlayerAsRun, AManualFileBelongsToNoItem) {
 }
 
 TEST(PlayerAsRun, TheSameFileInTheNextItemGoesOnAndTheNewItemStarts) {
-    LoggedStation s;
+    LoggedPlayer s;
     s.SetDayList({Item(1, "一", At(10, 0, 0), At(10, 0, 5), kSong), Item(2, "二", At(10, 0, 5), At(10, 0, 9), kSong)});
     s.channel->files[kSong] = {600000};
     s.JumpTo(At(9, 59, 59, 250));

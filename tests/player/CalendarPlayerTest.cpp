@@ -48,7 +48,7 @@ TEST(CalendarPlayer, EachDayOfTheSchoolYearSoundsItsList) {
     SchoolYearFolder year;
     for (const SchoolDay& day : kSchoolDays) {
         SCOPED_TRACE(std::string(day.date) + " channel " + std::to_string(day.channel));
-        Station s(D(day.date));
+        OnePlayer s(D(day.date));
         FollowSchoolYear(s.player, year, day.channel);
         s.RunUntil(At(8, 0, 10));
         const QString list = QString::fromUtf8(day.list);
@@ -66,7 +66,7 @@ TEST(CalendarPlayer, EachDayOfTheSchoolYearSoundsItsList) {
 TEST(CalendarPlayer, MidnightCarriesTheChannelIntoAndOutOfARuleAndTheLogSaysSo) {
     SchoolYearFolder year;
     // From the last school day before the holiday to the make-up day inside it.
-    Station s(D("2026-09-30"));
+    OnePlayer s(D("2026-09-30"));
     FollowSchoolYear(s.player, year, 0);
     std::vector<AsRunEvent> events;
     s.player.OnAsRun = [&](const AsRunEvent& e) {
@@ -99,7 +99,7 @@ TEST(CalendarPlayer, MidnightCarriesTheChannelIntoAndOutOfARuleAndTheLogSaysSo) 
 TEST(CalendarPlayer, AMissingExamListShowsAsAFailureAndPlaysOnceItIsThere) {
     SchoolYearFolder year;
     QFile::rename(year.ListPath("期末考试.lst"), year.ListPath("later.lst"));
-    Station s(D("2027-01-11"));
+    OnePlayer s(D("2027-01-11"));
     FollowSchoolYear(s.player, year, 1);
     s.RunUntil(At(8, 0, 5));
     EXPECT_TRUE(s.panel.caption.contains("(错误)")) << s.panel.caption.toStdString();
@@ -111,7 +111,7 @@ TEST(CalendarPlayer, AMissingExamListShowsAsAFailureAndPlaysOnceItIsThere) {
 
 TEST(CalendarWatch, FollowsChangesAndKeepsTheLastWholeCalendarWhileALineIsBad) {
     SchoolYearFolder year;
-    TCalendarWatch watch(year.Path("calendar.txt"));
+    TCalendarWatch watch(year.Path("calendar.txt"), OffGuiRunner::Inline());
     TCalendarWatch::Change first = watch.Poll(year.ListFolder());
     ASSERT_TRUE(first.Calendar);
     EXPECT_EQ(first.Calendar->Rules.size(), 5u);

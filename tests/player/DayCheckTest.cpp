@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace tessora;
 using namespace std::chrono_literals;
@@ -19,6 +20,16 @@ namespace {
 const QDate kFriday(2026, 12, 11);
 
 LocalMoment Moment(const QDate& date, int h, int m, int s) { return {date, TimeValue(h, m, s)}; }
+
+// Waits for the check in progress, if any, to end; false when `timeout` ran out first.
+bool Done(const TDayCheck& check, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (check.Busy()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 struct Collected {
     std::mutex mutex;
@@ -70,11 +81,11 @@ TEST(DayCheck, ChecksEachDateOnceAtItsFirstTick) {
         return std::vector<ChannelConfig>{channel};
     };
     EXPECT_TRUE(check.Tick(channels, Moment(kFriday, 7, 0, 0)));
-    ASSERT_TRUE(check.WaitUntilDone(10s));
+    ASSERT_TRUE(Done(check, 10s));
     EXPECT_FALSE(check.Tick(channels, Moment(kFriday, 7, 0, 1)));
     EXPECT_FALSE(check.Tick(channels, Moment(kFriday, 23, 59, 59)));
     EXPECT_TRUE(check.Tick(channels, Moment(kFriday.addDays(1), 0, 0, 0)));
-    ASSERT_TRUE(check.WaitUntilDone(10s));
+    ASSERT_TRUE(Done(check, 10s));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(collected.Lines(),
               (QStringList{"2026-12-11T07:00:00.000\t0\t一号\terror\t1\t铃\t" + dir.Path("gone.wav") + "\tfile-missing: " +
@@ -105,15 +116,15 @@ TEST(DayCheck, ACheckStillReadingHoldsBackTheNextOneAndNeverTheCaller) {
     TDayCheck check(slowReader, collected.Sink());
     const auto channels = [&] { return std::vector<ChannelConfig>{channel}; };
     EXPECT_TRUE(check.Tick(channels, Moment(kFriday, 23, 59, 59)));
-    EXPECT_FALSE(check.WaitUntilDone(50ms));
+    EXPECT_FALSE(Done(check, 50ms));
     EXPECT_FALSE(check.Tick(channels, Moment(kFriday.addDays(1), 0, 0, 0))) << "the day before is still being checked";
     {
         std::lock_guard lock(mutex);
         release = true;
     }
     released.notify_all();
-    ASSERT_TRUE(check.WaitUntilDone(10s));
+    ASSERT_TRUE(Done(check, 10s));
     EXPECT_TRUE(check.Tick(channels, Moment(kFriday.addDays(1), 0, 0, 1)));
-    ASSERT_TRUE(check.WaitUntilDone(10s));
+    ASSERT_TRUE(Done(check, 10s));
     EXPECT_EQ(collected.Lines().size(), 2);
 }

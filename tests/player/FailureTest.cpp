@@ -6,11 +6,15 @@
 #include "SlowFile.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace tessora::test {
 namespace {
@@ -19,7 +23,7 @@ using Times = std::vector<int64_t>;
 
 // Writes a readable day list with an 08:00 bell at `list`, then checks that it sounds at the
 // station's next tick.
-void RepairAndHearTheBell(Station& s, const QString& list) {
+void RepairAndHearTheBell(OnePlayer& s, const QString& list) {
     TPlayList repaired;
     repaired.Items = {Item(1, "早铃", At(8, 0, 0), At(8, 10, 0), "/music/bell.wav")};
     repaired.SaveToFile(list);
@@ -32,7 +36,7 @@ TEST(PlayerFailure, AMissingFileIsShownAndTheNextItemPlays) {
     TempFolder folder;
     const QString bell = folder.Path("bell.wav");
     const QString next = folder.Write("next.wav");
-    Station s;
+    OnePlayer s;
     QSignalSpy alerts(&s.player, &TListPlayer::Alert);
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 10, 0), bell), Item(2, "音乐", At(8, 10, 0), At(8, 20, 0), next)});
     s.channel->missing << bell;
@@ -56,7 +60,7 @@ TEST(PlayerFailure, AMissingFileIsShownAndTheNextItemPlays) {
 // the time-out like any failure, and the next item plays at its time.
 TEST(PlayerFailure, AFileWhoseOpenHangsIsGivenUpAndTheTimetableGoesOn) {
     const QString hanging = "/share/bell.wav", song = "/music/song.wav";
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 0, 30), hanging), Item(2, "音乐", At(8, 0, 30), At(8, 5, 0), song)});
     s.channel->holdOpens = true;
     s.RunUntil(At(8, 0, 5));
@@ -78,7 +82,7 @@ TEST(PlayerFailure, AFileWhoseOpenHangsIsGivenUpAndTheTimetableGoesOn) {
 // Paused while its file opened: the file waits, open, for the play button.
 TEST(PlayerFailure, AFileThatOpensAfterAPauseWaitsForPlay) {
     const QString bell = "/music/bell.wav";
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 10, 0), bell)});
     s.channel->holdOpens = true;
     s.RunUntil(At(8, 0, 1));
@@ -98,7 +102,7 @@ TEST(PlayerFailure, AFileThatOpensAfterAPauseWaitsForPlay) {
 TEST(PlayerFailure, ARepairedFilePlaysAtTheNextTickWithinItsItem) {
     TempFolder folder;
     const QString bell = folder.Path("bell.wav");
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 10, 0), bell)});
     s.channel->missing << bell;
     s.RunUntil(At(8, 5, 0));
@@ -115,7 +119,7 @@ TEST(PlayerFailure, ARepairedFilePlaysAtTheNextTickWithinItsItem) {
 TEST(PlayerFailure, AnUnreadableFileIsTriedAgainOnceItChanges) {
     TempFolder folder;
     const QString bell = folder.Write("bell.wav", "not a sound");
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 10, 0), bell)});
     s.channel->unreadable << bell;
     s.RunUntil(At(8, 3, 0));
@@ -131,7 +135,7 @@ TEST(PlayerFailure, AnUnreadableFileIsTriedAgainOnceItChanges) {
 TEST(PlayerFailure, ALoopingItemLoopsOnceRepaired) {
     TempFolder folder;
     const QString tone = folder.Path("tone.wav");
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "循环", At(8, 0, 0), At(8, 10, 0), tone, KindFile, 1)});
     s.channel->missing << tone;
     s.RunUntil(At(8, 1, 0));
@@ -142,7 +146,7 @@ TEST(PlayerFailure, ALoopingItemLoopsOnceRepaired) {
 }
 
 TEST(PlayerFailure, ASoundCardThatFailsIsShownAndTriedAgainAtEveryTick) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 10, 0), "/music/bell.wav")});
     s.channel->noDevice = true;
     s.RunUntil(At(8, 0, 2));
@@ -156,7 +160,7 @@ TEST(PlayerFailure, ASoundCardThatFailsIsShownAndTriedAgainAtEveryTick) {
 }
 
 TEST(PlayerFailure, AManualFileThatCannotBeOpenedIsShown) {
-    Station s;
+    OnePlayer s;
     s.player.PlayMode = ManualMode;
     s.player.ManualFile = "/music/gone.mp3";
     s.channel->missing << "/music/gone.mp3";
@@ -174,7 +178,7 @@ TEST(PlayerFailure, ADayListThatCannotBeReadIsShownAndPickedUpWhenRepaired) {
     // Far too large to be a day list (sparse, so it costs nothing to make).
     const QString list = folder.Write("monday.lst");
     ASSERT_TRUE(QFile::resize(list, kMaxStationFileBytes + 1));
-    Station s;  // starts on a Monday
+    OnePlayer s;  // starts on a Monday
     s.player.PeriodicListFile = folder.Path("week.lsm");
     s.player.PeriodicList = QStringList{"", list, "", "", "", "", ""};
     s.RunUntil(At(8, 0, 0));
@@ -188,7 +192,7 @@ TEST(PlayerFailure, AFolderWithoutAudioIsShownUntilItIsFilled) {
     TempFolder folder;
     const QString songs = folder.MakeFolder("songs");
     folder.Write("songs/readme.txt");
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "午间", At(12, 0, 0), At(12, 30, 0), songs, KindFolder)});
     s.RunUntil(At(12, 1, 0));
     EXPECT_EQ(s.panel.caption, "一号(错误)目录中没有音频文件");
@@ -199,7 +203,7 @@ TEST(PlayerFailure, AFolderWithoutAudioIsShownUntilItIsFilled) {
 }
 
 TEST(PlayerFailure, AMissingFolderIsLikeAnEmptyOne) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "午间", At(12, 0, 0), At(12, 0, 10), "/no/such/folder", KindFolder),
                   Item(2, "下午", At(12, 0, 10), At(12, 1, 0), "/music/bell.wav")});
     s.RunUntil(At(12, 0, 5));
@@ -212,7 +216,7 @@ TEST(PlayerFailure, AFolderFileThatCannotBeOpenedIsSkipped) {
     TempFolder folder;
     const QString songs = folder.MakeFolder("songs");
     const QString a = folder.Write("songs/a.mp3"), b = folder.Write("songs/b.mp3"), c = folder.Write("songs/c.mp3");
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "午间", At(12, 0, 0), At(12, 30, 0), songs, KindFolder)});
     for (const QString& f : {a, b, c}) s.channel->files[f] = {10000};
     s.channel->unreadable << b;
@@ -228,7 +232,7 @@ TEST(PlayerFailure, AReadErrorWhilePlayingGoesOnAsAfterTheEnd) {
     TempFolder folder;
     const QString songs = folder.MakeFolder("songs");
     const QString a = folder.Write("songs/a.mp3"), b = folder.Write("songs/b.mp3");
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "午间", At(12, 0, 0), At(12, 30, 0), songs, KindFolder),
                   Item(2, "铃", At(13, 0, 0), At(13, 1, 0), "/music/bell.wav")});
     s.RunUntil(At(12, 0, 5));
@@ -246,7 +250,7 @@ TEST(PlayerFailure, AReadErrorWhilePlayingGoesOnAsAfterTheEnd) {
 }
 
 TEST(PlayerFailure, AFailureReportedForAFileAlreadyLeftBehindChangesNothing) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "铃", At(8, 0, 0), At(8, 1, 0), "/music/bell.wav")});
     s.RunUntil(At(8, 0, 5));
     s.channel->OnError("Error reading the file.");  // still playing: it came late
@@ -298,7 +302,7 @@ TEST(PlayerFailure, ADayListUnreadableAtStartIsShownUntilItCanBeReadAndThenPlays
     TempFolder folder;
     const QString list = folder.Path("day.lst");
     ASSERT_TRUE(QDir().mkpath(list));  // a folder where the list should be: a share not mounted yet
-    Station s;
+    OnePlayer s;
     s.player.DayListFile = list;
     s.player.LoadDayList();
     s.RunUntil(At(8, 0, 0));
@@ -319,21 +323,37 @@ TEST(PlayerFailure, ADayListWhoseFileSystemDoesNotAnswerHoldsNoTickAndIsReadOnce
     // Every open of the list waits in the kernel for 45 s, as on a share that stopped answering.
     SlowFile slow(source, path);
     if (!slow.Held()) GTEST_SKIP() << "this file system gives no leases";
-    Station s;
+    // The list is read on a thread of its own, as in the program; its answer, and its lateness,
+    // come through the event loop.
+    std::optional<QCoreApplication> app;
+    int argc = 1;
+    char name[] = "player_tests";
+    char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app.emplace(argc, argv);
+    OnePlayer s;
+    s.player.SetRunner(OffGuiRunner::Detached());
     s.player.DayListFile = path;
     s.player.LoadDayList();
     s.RunUntil(At(8, 0, 2));
-    // Had a tick waited for the open, the list would have been read by now.
+    // The ticks went on while the open hung; once the file system is late, the channel says so.
+    QElapsedTimer waited;
+    waited.start();
+    while (!s.panel.caption.startsWith("一号(错误)The file system did not answer") && waited.elapsed() < 30000) {
+        QTest::qWait(20);
+        s.RunUntil(s.Now() + 500);
+    }
     EXPECT_TRUE(s.panel.caption.startsWith("一号(错误)The file system did not answer")) << s.panel.caption.toStdString();
     EXPECT_EQ(s.channel->FileName(), QString());
 
     slow.Release();
-    // The released open returns whenever the machine gets to it; the first tick after that takes
-    // the list. On a busy machine that may be many ticks later, still within the item.
-    QElapsedTimer waited;
-    waited.start();
-    while (s.channel->FileName().isEmpty() && waited.elapsed() < 60000 && s.Now() < At(8, 9, 0))
+    // The released open returns whenever the machine gets to it; the tick its answer brings (or
+    // the first one after it) takes the list. On a busy machine that may be many ticks later,
+    // still within the item.
+    waited.restart();
+    while (s.channel->FileName().isEmpty() && waited.elapsed() < 60000 && s.Now() < At(8, 9, 0)) {
+        QTest::qWait(20);
         s.RunUntil(s.Now() + 500);
+    }
     s.RunUntil(s.Now() + 500);  // the panel is written at the top of a tick
     EXPECT_EQ(s.channel->FileName(), "/music/bell.wav");
     EXPECT_EQ(s.panel.caption, "一号-早铃");
@@ -346,7 +366,7 @@ TEST(PlayerFailure, ADayListCutShortPlaysItsWholeRecordsAndSaysItIsDamaged) {
                   Item(2, "午铃", At(12, 0, 0), At(12, 10, 0), "/music/noon.wav")};
     const QString path = list.SaveToFile(folder.Path("day.lst"));
     ASSERT_TRUE(QFile::resize(path, 1000));
-    Station s;
+    OnePlayer s;
     s.player.DayListFile = path;
     s.player.LoadDayList();
     ASSERT_EQ(s.player.DayList.Items.size(), 1u);

@@ -93,7 +93,7 @@ protected:
     }
     QString P(const char* name) const { return t.Path(name); }
     TempFolder t;
-    Station s;
+    OnePlayer s;
 };
 
 TEST_F(FolderItems, SequentialPlayGoesRoundUntilTheItemEnds) {

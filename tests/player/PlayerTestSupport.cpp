@@ -183,8 +183,10 @@ std::vector<int64_t> FakeChannel::OpensOf(const QString& file) const {
     return times;
 }
 
-Station::Station(QDate day, int64_t phaseMs) : firstDay(day), clockMs_(phaseMs - kTickMs) {
+OnePlayer::OnePlayer(QDate day, int64_t phaseMs) : firstDay(day), clockMs_(phaseMs - kTickMs) {
     player.Title = QStringLiteral("一号");
+    // The file system answers within the tick, so that simulated time stays deterministic.
+    player.SetRunner(OffGuiRunner::Inline());
     player.SetPanel(&panel);
     player.CreateChannel(0, [this](int, int) {
         auto fake = std::make_unique<FakeChannel>();
@@ -195,14 +197,14 @@ Station::Station(QDate day, int64_t phaseMs) : firstDay(day), clockMs_(phaseMs -
     player.Clock = [this] { return Moment(); };
 }
 
-LocalMoment Station::Moment() const {
+LocalMoment OnePlayer::Moment() const {
     LocalMoment moment;
     moment.date = firstDay.addDays(clockMs_ / kMsPerDayInt);
     moment.timeOfDay = double(clockMs_ % kMsPerDayInt) / kMsPerDay;
     return moment;
 }
 
-void Station::SetDayList(std::vector<PlayItem> items, const QString& file) {
+void OnePlayer::SetDayList(std::vector<PlayItem> items, const QString& file) {
     player.DayList.Items = std::move(items);
     player.DayListFile = file;
     player.CurrentItem.Index = -1;

@@ -1,8 +1,8 @@
 #pragma once
 // Fakes and a simulated clock for the channel player: a panel that records what it is shown,
-// a sound channel that plays in simulated time, and a station that steps both tick by tick.
+// a sound channel that plays in simulated time, and a player stepped tick by tick in it.
 
-#include "PlayerThread.h"
+#include "ListPlayer.h"
 #include "SettingsStore.h"
 #include "SoundMixerChannel.h"
 #include "TempFolder.h"
@@ -168,12 +168,12 @@ constexpr int64_t kTickMs = 500;
 // Milliseconds of the day from a clock time.
 constexpr int64_t At(int h, int m, int s, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
-// One channel on a fake sound card with a recording panel, and a clock that starts at midnight
-// of `firstDay`. Ticks fall on `phaseMs` past every half second, as a loop started at some
+// One player, of one channel on a fake sound card, with a recording panel and a clock that starts
+// at midnight of `firstDay`; its file system questions are answered inline. Ticks fall on `phaseMs` past every half second, as a loop started at some
 // moment does; with a phase of 0 a tick would meet item boundaries exactly.
-class Station {
+class OnePlayer {
 public:
-    explicit Station(QDate firstDay = QDate(2026, 12, 7), int64_t phaseMs = 250);
+    explicit OnePlayer(QDate firstDay = QDate(2026, 12, 7), int64_t phaseMs = 250);
 
     LocalMoment Moment() const;
     int64_t Now() const { return clockMs_; }

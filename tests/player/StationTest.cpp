@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <functional>
 
 namespace tessora::test {
@@ -26,6 +28,9 @@ protected:
             channels.push_back(channel.get());
             return channel;
         });
+        // The file system answers within each call (a list chosen for a channel, the calendar, the
+        // day's check), as a quick disk would; the players' loops run on their own threads.
+        station->SetRunner(OffGuiRunner::Inline());
         // Two outputs, and every file that is there plays.
         station->SetCheckEnvironment([] { return CheckEnvironment{2, [](const QString&) { return std::optional<QString>(); }}; });
         station->SetPanelFactory([this](int index) {
@@ -52,7 +57,16 @@ protected:
         return list.SaveToFile(folder.Path(name));
     }
 
-    const TListPlayer& Player(int index) const { return *station->Channel(index); }
+    const TListPlayer& Player(int index) const { return *station->Player(index); }
+
+    // Chooses a list file for a channel and waits for the station to have read it: the problem
+    // the station told, empty when none.
+    QString UseListFile(int index, const QString& path, bool backToList) {
+        std::optional<QString> told;
+        station->UseListFile(index, path, backToList, [&told](const QString& problem) { told = problem; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 10000)) << "no answer for " << path.toStdString();
+        return told.value_or(QStringLiteral("no answer"));
+    }
 
     TempFolder folder;
     NoPasswords passwords;
@@ -76,7 +90,7 @@ TEST_F(StationTest, StopAllEndsAndFreesEveryPlayerThenSaysSo) {
     station->StopAllPlayers();
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_EQ(station->ChannelCount(), 0);
-    EXPECT_EQ(station->Channel(0), nullptr);
+    EXPECT_EQ(station->Player(0), nullptr);
     station->StopAllPlayers();  // nothing left to stop: no second notice
     EXPECT_EQ(stopped.count(), 1);
 }
@@ -134,9 +148,9 @@ TEST_F(StationTest, ASingleFileTakesTheChannelFromItsTimetableUntilAListIsChosen
     EXPECT_EQ(Player(0).PlayState, PlayOn);
     EXPECT_EQ(Player(0).ManualFile, "/music/speech.wav");
 
-    station->UseListFile(0, list, false);  // the keyboard's open keeps the mode
+    UseListFile(0, list, false);  // the keyboard's open keeps the mode
     EXPECT_EQ(Player(0).PlayMode, ManualMode);
-    station->UseListFile(0, list, true);
+    UseListFile(0, list, true);
     EXPECT_EQ(Player(0).PlayMode, ListMode);
     EXPECT_EQ(panels[0]->listLabel, list);
 }
@@ -144,14 +158,14 @@ TEST_F(StationTest, ASingleFileTakesTheChannelFromItsTimetableUntilAListIsChosen
 TEST_F(StationTest, AListThatCannotBeReadKeepsTheOldOneAndADamagedOneIsAppliedWithAWarning) {
     const QString good = WriteDayList("good.lst", At(8, 0, 0), At(9, 0, 0));
     StartWith(1, good);
-    EXPECT_THROW(station->UseListFile(0, folder.Path("missing.lst"), true), EFileError);
+    EXPECT_TRUE(UseListFile(0, folder.Path("missing.lst"), true).startsWith(folder.Path("missing.lst") + ": "));
     EXPECT_EQ(Player(0).DayListFile, good);
     ASSERT_EQ(Player(0).DayList.Items.size(), 1u);
 
     const QString cut = WriteDayList("cut.lst", At(8, 0, 0), At(9, 0, 0));
     ASSERT_TRUE(QFile::resize(cut, 700));
     QSignalSpy alerts(station.get(), &TStation::Alert);
-    station->UseListFile(0, cut, true);
+    UseListFile(0, cut, true);
     EXPECT_EQ(Player(0).DayListFile, cut);
     ASSERT_EQ(alerts.count(), 1);
     EXPECT_TRUE(alerts[0][0].toString().contains("List is damaged"));
@@ -269,10 +283,10 @@ TEST_F(StationTest, AChannelFileThatFailedPartWayIsNeverWrittenOver) {
 TEST_F(StationTest, TheAsRunLogHearsOfTheStationItsCommandsAndTheDaysCheck) {
     const QString day = WriteDayList("day.lst", At(8, 0, 0), At(9, 0, 0));  // its bell.wav is not there
     StartWith(2, day);
-    ASSERT_TRUE(station->WaitForDayCheck(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->DayCheckBusy(); }, 10000));
     station->PlayFile(1, "/music/a.wav");
-    station->UseListFile(0, day, true);
-    EXPECT_THROW(station->UseListFile(0, folder.Path("gone.lst"), true), EFileError);
+    UseListFile(0, day, true);
+    EXPECT_FALSE(UseListFile(0, folder.Path("gone.lst"), true).isEmpty());
     station->TakeOver(1, "/music/alarm.wav", true);
     station->GiveBack(1);
     station.reset();
@@ -331,7 +345,7 @@ TEST_F(StationTest, TheDaysCheckReadsEachChannelsDayThroughTheCalendar) {
     folder.Write("calendar.txt", ("holiday\t" + today + "\t\t0\t-silent-\t停课\n"
                                   "exam\t" + today + "\t\t1\t期末考试.lst\t期末考试\n").toUtf8());
     StartWith(2, day);
-    ASSERT_TRUE(station->WaitForDayCheck(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->DayCheckBusy(); }, 10000));
     ASSERT_TRUE(station->WaitForAsRunLog(10000));
     QStringList errors;
     for (const QString& line : QString::fromUtf8(folder.Read("asrun/" + AsRunFileName(QDate::currentDate()))).split('\n'))

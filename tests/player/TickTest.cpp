@@ -15,7 +15,7 @@ const QString kTone = QStringLiteral("/music/tone.wav");
 const QString kMusic = QStringLiteral("/music/music.wav");
 
 TEST(PlayerDay, AWholeDayOfADayList) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({
         Item(1, "早铃", At(8, 0, 0), At(8, 0, 30), kBell),
         Item(2, "循环", At(9, 0, 0), At(9, 0, 30), kTone, KindFile, 1),
@@ -60,7 +60,7 @@ TEST(PlayerDay, AWholeDayOfADayList) {
 }
 
 TEST(PlayerDay, ALoopingItemLoopsTheChannelAndANonLoopingOneDoesNot) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "a", At(8, 0, 0), At(8, 1, 0), kBell), Item(2, "b", At(8, 1, 0), At(8, 2, 0), kTone, KindFile, 1)});
     s.RunUntil(At(8, 0, 1));
     EXPECT_FALSE(s.channel->Loop());
@@ -69,7 +69,7 @@ TEST(PlayerDay, ALoopingItemLoopsTheChannelAndANonLoopingOneDoesNot) {
 }
 
 TEST(PlayerDay, APanelFollowsThePlayingItem) {
-    Station s;
+    OnePlayer s;
     s.player.Volume = -1500;
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 0, 30), kBell)});
     s.channel->files[kBell] = {20000, 8000, 1, 8};
@@ -89,7 +89,7 @@ TEST(PlayerDay, APanelFollowsThePlayingItem) {
 }
 
 TEST(PlayerDay, TheVolumeIsSetBeforeTheFileStarts) {
-    Station s;
+    OnePlayer s;
     s.player.Volume = -3000;
     s.SetDayList({Item(1, "a", At(8, 0, 0), At(8, 0, 30), kBell)});
     s.JumpTo(At(8, 0, 0));
@@ -121,7 +121,7 @@ class PlayerPause : public ::testing::TestWithParam<PauseCase> {};
 
 TEST_P(PlayerPause, FollowsThePlayState) {
     const PauseCase& c = GetParam();
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "音乐", At(8, 0, 0), At(8, 10, 0), kMusic)});
     s.channel->files[kMusic] = {3600000};
     size_t next = 0;
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerPause, NothingFollowsTheTimetableWhilePaused) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "a", At(8, 0, 0), At(8, 1, 0), kMusic), Item(2, "b", At(8, 1, 0), At(8, 2, 0), kBell)});
     s.channel->files[kMusic] = {3600000};
     s.RunUntil(At(8, 0, 30));
@@ -187,7 +187,7 @@ class PlayerTexts : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(PlayerTexts, ShowStateAndMode) {
     const TextCase& c = GetParam();
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 30, 0), kBell)}, "/lists/周一.lst");
     s.channel->files[kBell] = {3600000};
     s.channel->sound.assign(44100 * 4, 0x80);  // full level on both channels
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{PlayStopped, ManualMode, "一号手动停止", "speech.wav", "", true}));
 
 TEST(PlayerTexts, TheEndOfAFileShowsStoppedUntilTheNextTick) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "早铃", At(8, 0, 0), At(8, 0, 30), kBell)});
     s.channel->files[kBell] = {1000};
     QString captionAtEnd;
@@ -237,7 +237,7 @@ TEST(PlayerTexts, TheEndOfAFileShowsStoppedUntilTheNextTick) {
 // A single file ("单曲")
 
 TEST(PlayerManual, ASingleFilePlaysOnceThenTheChannelStaysSilent) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "音乐", At(8, 0, 0), At(9, 0, 0), kMusic)});
     s.channel->files[kMusic] = {3600000};
     const QString speech = "/music/speech.wav";
@@ -260,7 +260,7 @@ TEST(PlayerManual, ASingleFilePlaysOnceThenTheChannelStaysSilent) {
 }
 
 TEST(PlayerManual, ALoopingManualFileGoesOn) {
-    Station s;
+    OnePlayer s;
     const QString alarm = "/station/alarm.wav";
     s.channel->files[alarm] = {2000};
     s.player.ManualFile = alarm;
@@ -274,7 +274,7 @@ TEST(PlayerManual, ALoopingManualFileGoesOn) {
 }
 
 TEST(PlayerManual, AnOverrideGivingTheChannelBackRestartsTheItemLoopingAsItSays) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "循环", At(8, 0, 0), At(9, 0, 0), kTone, KindFile, 1)});
     s.channel->files[kTone] = {3000};
     s.RunUntil(At(8, 1, 0));
@@ -292,7 +292,7 @@ TEST(PlayerManual, AnOverrideGivingTheChannelBackRestartsTheItemLoopingAsItSays)
 }
 
 TEST(PlayerManual, AFileAnOverrideLeftPausedDoesNotSoundWhenTheItemComesBack) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "音乐", At(8, 0, 0), At(9, 0, 0), kMusic)});
     s.channel->files[kMusic] = {3600000};
     s.RunUntil(At(8, 1, 0));
@@ -345,7 +345,7 @@ namespace {
 TEST(PlayerEnd, AFileThatEndedIsNeverStartedAgainByTheResumeStep) {
     const QString speech = "/music/speech.wav";
     {
-        Station s;
+        OnePlayer s;
         s.channel->files[speech] = {5000};
         s.channel->holdEnds = true;
         s.player.ManualFile = speech;
@@ -360,7 +360,7 @@ TEST(PlayerEnd, AFileThatEndedIsNeverStartedAgainByTheResumeStep) {
         TempFolder folder;
         folder.Write("music/a.wav");
         folder.Write("music/b.wav");
-        Station s;
+        OnePlayer s;
         s.SetDayList({Item(1, "音乐", At(8, 0, 0), At(8, 1, 0), folder.Path("music"), KindFolder)});
         s.channel->files[folder.Path("music/a.wav")] = {20000};
         s.channel->files[folder.Path("music/b.wav")] = {20000};
@@ -375,7 +375,7 @@ TEST(PlayerEnd, AFileThatEndedIsNeverStartedAgainByTheResumeStep) {
 }
 
 TEST(PlayerLevels, TheGaugesShowNothingWhileTheChannelIsNotSounding) {
-    Station s;
+    OnePlayer s;
     s.SetDayList({Item(1, "铃", At(8, 0, 0), At(8, 0, 10), kMusic), Item(2, "铃", At(8, 1, 0), At(8, 1, 10), kMusic)});
     s.channel->sound.assign(200000, 0x7f);  // loud 16-bit samples
     s.RunUntil(At(8, 0, 5));
@@ -386,7 +386,7 @@ TEST(PlayerLevels, TheGaugesShowNothingWhileTheChannelIsNotSounding) {
 }
 
 TEST(PlayerTexts, ACardThatIsNotThereIsNamedInTheCaption) {
-    Station s;
+    OnePlayer s;
     s.channel->defaultOutputInstead = true;
     s.SetDayList({Item(1, "铃", At(8, 0, 0), At(8, 0, 10), kMusic)});
     s.RunUntil(At(8, 0, 5));
@@ -394,7 +394,7 @@ TEST(PlayerTexts, ACardThatIsNotThereIsNamedInTheCaption) {
 }
 
 TEST(PlayerTexts, WhileTheSoundServerIsAwaitedTheCaptionSaysSoAndEachTickLooksForIt) {
-    Station s;
+    OnePlayer s;
     s.channel->waitingForOutputs = true;
     s.channel->defaultOutputInstead = true;  // on the stand-in outputs, not worth naming
     s.SetDayList({Item(1, "铃", At(8, 0, 0), At(8, 0, 10), kMusic)});

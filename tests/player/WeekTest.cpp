@@ -24,7 +24,7 @@ TEST(PlayerWeek, EachDayFollowsItsOwnList) {
     const QString tuesday = saveList("tuesday.lst", {Item(1, "零点", At(0, 0, 0), At(0, 1, 0), "/m/midnight.wav"),
                                                      Item(2, "早铃", At(8, 0, 0), At(8, 0, 30), "/m/bell2.wav")});
     // The first day of the week is Sunday: Monday is the second line.
-    Station s(QDate(2026, 12, 7));
+    OnePlayer s(QDate(2026, 12, 7));
     ASSERT_EQ(s.firstDay.dayOfWeek(), Qt::Monday);
     s.player.PeriodicListFile = t.Path("week.lsm");
     s.player.PeriodicList = QStringList{"", monday, tuesday, tuesday, t.Path("thursday-missing.lst"), monday, ""};
@@ -74,7 +74,7 @@ TEST(PlayerWeek, TheSameFileOnTheNextDayLeavesTheItemInProgressAlone) {
     TPlayList list;
     list.Items = {Item(1, "全天", At(0, 0, 0), At(23, 59, 59, 999), "/m/all-day.wav", KindFile, 1)};
     const QString file = list.SaveToFile(t.Path("every.lst"));
-    Station s(QDate(2026, 12, 7));
+    OnePlayer s(QDate(2026, 12, 7));
     s.player.PeriodicListFile = t.Path("week.lsm");
     s.player.PeriodicList = QStringList(7, file);
     s.RunUntil(Day(2) + At(0, 5, 0));

@@ -87,7 +87,7 @@ protected:
         station.reset();
     }
 
-    const TListPlayer& Player(int index) const { return *station->Channel(index); }
+    const TListPlayer& Player(int index) const { return *station->Player(index); }
     std::vector<AsRunEvent> RemoteEvents() {
         EXPECT_TRUE(station->WaitForAsRunLog(5000));
         std::vector<AsRunEvent> remote;

@@ -283,7 +283,7 @@ private slots:
         windows.push_back({"channel dialog", [&]() -> QWidget* {
                                std::vector<ChannelEntry> entries;
                                for (int i = 0; i < station.ChannelCount(); ++i)
-                                   entries.push_back({LoadedChannel{station.Channel(i)->Config(), {}}, "一楼", i});
+                                   entries.push_back({LoadedChannel{station.Player(i)->Config(), {}}, "一楼", i});
                                window->FormPlayerConfig->Load(entries, {"默认输出", "声卡 1"});
                                window->FormPlayerConfig->show();
                                window->FormPlayerConfig->lstPlayer->setCurrentRow(0);

@@ -151,7 +151,7 @@ private slots:
         QVERIFY(told.isEmpty());
         QVERIFY(!window->FormPlayerConfig->isVisible());
         QVERIFY(!window->FormPlayerSetting->isVisible());
-        QVERIFY(station->Channel(0)->IsRunning());
+        QVERIFY(station->Player(0)->IsRunning());
     }
 
     void settingsTakeEffectAtOnce() {
@@ -176,7 +176,7 @@ private slots:
 
     void cancelLeavesEveryChannelPlayingAsItWas() {
         Start(2);
-        const std::vector<const TListPlayer*> before = {station->Channel(0), station->Channel(1)};
+        const std::vector<const TListPlayer*> before = {station->Player(0), station->Player(1)};
         const TChannelPanel* firstPanel = window->PanelOf(0);
         typed = {"secret"};
         WhenModal(window.get(), [this](QWidget*) {
@@ -189,12 +189,12 @@ private slots:
         });
         window->ChannelConfigCommand();
         QCOMPARE(station->ChannelCount(), 2);
-        QCOMPARE(station->Channel(0), before[0]);
-        QCOMPARE(station->Channel(1), before[1]);
+        QCOMPARE(station->Player(0), before[0]);
+        QCOMPARE(station->Player(1), before[1]);
         QCOMPARE(window->PanelOf(0), firstPanel);
         QCOMPARE(channels.size(), size_t(2));  // no second sound channel for any channel
-        QCOMPARE(station->Channel(0)->Title, QString("一楼"));
-        QVERIFY(station->Channel(0)->IsRunning() && station->Channel(1)->IsRunning());
+        QCOMPARE(station->Player(0)->Title, QString("一楼"));
+        QVERIFY(station->Player(0)->IsRunning() && station->Player(1)->IsRunning());
         // The stored name reaches the file at the exit.
         QVERIFY(window->SaveOnExit());
         QCOMPARE(ChannelFile().at(0).Title, QString("一楼"));
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(channels.size(), size_t(4));  // two at the start, one each for the restarted
         for (int i = 0; i < 2; ++i) {
             QVERIFY(window->PanelOf(i));
-            QVERIFY(station->Channel(i)->IsRunning());
+            QVERIFY(station->Player(i)->IsRunning());
         }
         QCOMPARE(window->findChildren<TChannelPanel*>().size(), qsizetype(2));
     }
@@ -248,7 +248,7 @@ private slots:
         bool locked = false;
         WhenModal(window.get(), [&](QWidget* modal) {
             locked = modal == window->Form5 && window->Form5->Grabbed();
-            QVERIFY(station->Channel(0)->IsRunning());
+            QVERIFY(station->Player(0)->IsRunning());
             QTest::keyClicks(window->Form5->Edit1, "secret");
             QTest::keyClick(window->Form5->Edit1, Qt::Key_Return);
         });

@@ -71,7 +71,7 @@ class MainFormTest : public QObject {
         TChannelFile().SaveChannels(Folder() + "tessora.cfg", configs);
     }
 
-    const TListPlayer* Channel(int index) const { return station->Channel(index); }
+    const TListPlayer* Player(int index) const { return station->Player(index); }
 
     // An item current all day long.
     static PlayItem AllDay(const QString& title, const QString& source) {
@@ -214,7 +214,7 @@ private slots:
     void buttonsFollowTheStateTable() {
         WriteChannels(1);
         Start();
-        const TListPlayer* p = Channel(0);
+        const TListPlayer* p = Player(0);
         TChannelPanel* panel = window->PanelOf(0);
         struct Step { const char* button; uint8_t state; const char* playCaption; };
         const Step steps[] = {
@@ -238,7 +238,7 @@ private slots:
         list.Items.push_back(item);
         const QString lst = list.SaveToFile(Folder() + "day.lst");
         Start();
-        const TListPlayer* p = Channel(0);
+        const TListPlayer* p = Player(0);
 
         chosenFile = Folder() + "song.mp3";
         window->ChooseSingleFile(0);
@@ -304,14 +304,14 @@ private slots:
         QVERIFY(checked);
         QCOMPARE(QFileInfo(lst).size(), qint64(600));
         // The channel keeps the copy it loaded until its list is chosen again.
-        QCOMPARE(Channel(0)->DayList.Items.size(), size_t(2));
+        QCOMPARE(Player(0)->DayList.Items.size(), size_t(2));
     }
 
     void volumeBarSetsThePlayerAndItsChannel() {
         WriteChannels(1);
         Start();
         window->PanelOf(0)->tVolume->setValue(2500);
-        QCOMPARE(Channel(0)->Volume, -7500);
+        QCOMPARE(Player(0)->Volume, -7500);
         QCOMPARE(channels.at(0)->Volume(), -7500);
     }
 
@@ -347,7 +347,7 @@ private slots:
         typedPassword = "guess";
         QVERIFY(!window->close());
         QVERIFY(window->isVisible());
-        for (int i = 0; i < station->ChannelCount(); ++i) QVERIFY(Channel(i)->IsRunning());
+        for (int i = 0; i < station->ChannelCount(); ++i) QVERIFY(Player(i)->IsRunning());
         QVERIFY(!QFile::exists(Folder() + "Tessora.ini"));
     }
 
@@ -455,7 +455,7 @@ private slots:
         QVERIFY(stopAll && stopAll->isEnabled());
         stopAll->trigger();
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(Channel(i)->PlayState, uint8_t(PlayStopped));
+            QCOMPARE(Player(i)->PlayState, uint8_t(PlayStopped));
             QCOMPARE(window->PanelOf(i)->tPlay->text(), QString(">"));
         }
     }
@@ -601,12 +601,12 @@ private slots:
         QTRY_VERIFY(alarm->isVisible());
         QCOMPARE(alarm->windowModality(), Qt::ApplicationModal);
         for (int i = 0; i < 2; ++i) {
-            QCOMPARE(Channel(i)->PlayMode, uint8_t(ManualMode));
-            QCOMPARE(Channel(i)->ManualFile, Folder() + "alarm.wav");
+            QCOMPARE(Player(i)->PlayMode, uint8_t(ManualMode));
+            QCOMPARE(Player(i)->ManualFile, Folder() + "alarm.wav");
         }
         alarm->btnExit->click();
         QTRY_VERIFY(!window->OverrideWindow());  // discarded when it closes
-        for (int i = 0; i < 2; ++i) QCOMPARE(Channel(i)->PlayMode, uint8_t(ListMode));
+        for (int i = 0; i < 2; ++i) QCOMPARE(Player(i)->PlayMode, uint8_t(ListMode));
     }
 
     void allCallKeepsTheSkinOfTheStartAndGivesBackWhenTheMainWindowGoes() {
@@ -627,11 +627,11 @@ private slots:
         QVERIFY(!call->styleSheet().contains("#405060"));
 
         call->Checks()->Box(1)->click();
-        QCOMPARE(Channel(1)->PlayMode, uint8_t(ManualMode));
+        QCOMPARE(Player(1)->PlayMode, uint8_t(ManualMode));
         // The program ends with the window open: it goes first, giving its channel back.
         QPointer<TFormMultiArea> open = call;
         connect(station.get(), &TStation::ChannelChanged, this, [this](int index) {
-            if (index == 1) givenBackMode = Channel(1)->PlayMode;
+            if (index == 1) givenBackMode = Player(1)->PlayMode;
         });
         window.reset();
         QVERIFY(open.isNull());

@@ -1,68 +1,32 @@
-#include "PlayerThread.h"
+// The player's core: what the channel does at each tick and at the end of a file, and what it
+// remembers of failures.
+#include "ListPlayer.h"
 
 #include "Analysis.h"
 #include "FileError.h"
 #include "FileNames.h"
-#include "PatientCall.h"
-#include "SoundMixerChannel.h"
-
-#include <QDateTime>
-#include <QMetaObject>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 namespace tessora {
 
 namespace {
 
-constexpr auto kLoopPause = std::chrono::milliseconds(500);
-
-const QString kFailedMark = QStringLiteral("(错误)");
 const QString kNoAudioInFolder = QStringLiteral("目录中没有音频文件");
 const QString kBadSoundCard = QStringLiteral("声卡索引错误，createmixerplayer");
 const QString kNoChannel = QStringLiteral("无法创建directshow播放器");
-const QString kDamagedListMark = QStringLiteral("(列表损坏)");
-const QString kDefaultOutputMark = QStringLiteral("(默认输出)");
-const QString kNoAnswer = QStringLiteral("The file system did not answer within %1 ms; asked again at the next tick.")
-                              .arg(kFilePatience.count());
-const QString kWaitingForOutputsMark = QStringLiteral("(等待声音服务)");
-const QString kCalendarTroubleMark = QStringLiteral("(校历错误)");
 
 int32_t ChannelVolume(int32_t volume) { return std::clamp<int32_t>(volume, -10000, 0); }
 
-// The folder item's files; raises when the folder's file system does not answer.
-QStringList AudioFilesIn(const QString& folder) {
-    std::optional<QStringList> files = PatientCall<QStringList>::Run(folder, [folder] {
-        QStringList found;
-        ScanAudioFiles(folder, found);
-        return found;
-    });
-    if (!files) throw EFileError(folder, kNoAnswer);
-    return *files;
-}
-
-// Whether a periodic list's day list is there; one that does not answer is not, for now.
-bool DayListFileExists(const QString& path) {
-    return PatientCall<bool>::Run(path, [path] { return FileExistsOnDisk(path); }).value_or(false);
-}
-
 }  // namespace
 
-TListPlayer::TListPlayer(QObject* parent) : QObject(parent), FileExists(DayListFileExists) {}
-
-TListPlayer::~TListPlayer() {
-    {
-        std::lock_guard lock(loopMutex_);
-        terminate_ = true;
-    }
-    loopWake_.notify_all();
-    // The loop never waits on the GUI thread without also waking for terminate_, so this
-    // join cannot deadlock; a Teardown it queued is dropped with this object.
-    if (thread_.joinable()) thread_.join();
-    analysis_.reset();
-    channel_.reset();
+TListPlayer::TListPlayer(QObject* parent)
+    : QObject(parent),
+      // The answers are taken by the tick after they came, as the loop wakes it.
+      dayLists_(this, nullptr),
+      folderScans_(this, nullptr) {
+    FileExists = [this](const QString& path) { return dayLists_.Exists(path); };
 }
 
 void TListPlayer::SetFromConfig(const LoadedChannel& loaded) {
@@ -124,6 +88,8 @@ void TListPlayer::Guarded(Step step) {
     // following its timetable at the next tick.
     try {
         step();
+    } catch (const EAnswerPending&) {
+        // The file system has not answered yet: a later tick takes its answer.
     } catch (const EFileError& e) {
         Fail(e.Path, e.Message);
     } catch (const std::exception& e) {
@@ -347,12 +313,6 @@ void TListPlayer::PlayOpened(bool loop) {
     failure_.reset();
 }
 
-void TListPlayer::ReplaceAnalysis() {
-    analysis_.reset();
-    analysis_ = std::make_unique<TAnalysis>(*channel_, TAnalysis::kPoints, int32_t(channel_->SampleRate()));
-    analysedFile_ = channel_->FileName();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Failures
 
@@ -374,13 +334,6 @@ void TListPlayer::CloseQuietly() {
     } catch (const std::exception& e) {
         qWarning("tessora: closing channel %s: %s", qPrintable(Title), e.what());
     }
-}
-
-void TListPlayer::ShowFailure() {
-    if (!panel_ || !failure_) return;
-    panel_->SetCaption(Title + kFailedMark + failure_->message);
-    panel_->SetFileLabel(FileNameOf(failure_->path));
-    panel_->SetGauges(0, 0);  // the channel is silent: the last levels would mislead
 }
 
 void TListPlayer::ChannelFailed(const QString& message) {
@@ -405,123 +358,6 @@ void TListPlayer::ChannelFailed(const QString& message) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The as-run log
-
-void TListPlayer::CloseChannel() {
-    EndSounding(AsRunEventKind::Stop);
-    channel_->Open(QString());
-}
-
-void TListPlayer::StopChannel() {
-    EndSounding(AsRunEventKind::Stop);
-    channel_->Stop();
-}
-
-void TListPlayer::BeginSounding() {
-    EndSounding(AsRunEventKind::Stop);  // a file replaced while it sounded
-    sounding_ = Sounding{channel_->FileName(), std::nullopt, QString(), 0};
-    if (InItem()) {
-        sounding_->item = CurrentItem.Index;
-        sounding_->itemTitle = CurrentItem.Title;
-    }
-    QString delay;
-    if (sounding_->item) delay = QString::number(MsOfDay(Clock()) - TimeOfDayMs(CurrentItem.StartTime));
-    Report(AsRunEventKind::Start, sounding_->file, delay);
-}
-
-void TListPlayer::EndSounding(AsRunEventKind kind) {
-    if (!sounding_) return;
-    Sounding ended = *std::exchange(sounding_, std::nullopt);
-    // Every sample sent to the output since it began counts, however short the file.
-    if (channel_) ended.peak = std::max(ended.peak, GaugeLevel(channel_->TakeOutputPeak()));
-    Tell(kind, ended.file, QString::number(ended.peak), ended.item, ended.itemTitle);
-}
-
-void TListPlayer::ReportSounding(AsRunEventKind kind) {
-    if (sounding_) Tell(kind, sounding_->file, QString(), sounding_->item, sounding_->itemTitle);
-}
-
-void TListPlayer::Report(AsRunEventKind kind, const QString& file, const QString& detail) {
-    if (InItem())
-        Tell(kind, file, detail, CurrentItem.Index, CurrentItem.Title);
-    else
-        Tell(kind, file, detail, std::nullopt, QString());
-}
-
-void TListPlayer::Tell(AsRunEventKind kind, const QString& file, const QString& detail, std::optional<int32_t> item,
-                       const QString& itemTitle) {
-    if (OnAsRun) OnAsRun(AsRunEvent{Clock(), index_, Title, kind, item, itemTitle, file, detail});
-}
-
-// ---------------------------------------------------------------------------------------------
-// The panel
-
-void TListPlayer::UpdatePanel() {
-    const bool playing = channel_ && channel_->GetState() == PlayerChannel::Playing;
-    // The as-run log's peak is measured where the samples go out: the gauges are for a panel.
-    if (!panel_) return;
-    if (!channel_) {
-        panel_->SetCaption(Title + kFailedMark + channelError_);
-        panel_->SetGauges(0, 0);
-        return;
-    }
-    // A channel that is not sounding shows no level: the last one would look like sound.
-    if (playing) {
-        MeasureLevels();
-        ShowLevels();
-    } else
-        panel_->SetGauges(0, 0);
-    WriteTexts();
-    if (failure_ && PlayState == PlayOn && failure_->mode == PlayMode) ShowFailure();
-}
-
-void TListPlayer::MeasureLevels() {
-    // A file opened behind the player's back (an override) gets its own analyser here.
-    if (!analysis_ || analysedFile_ != channel_->FileName()) ReplaceAnalysis();
-    analysis_->Analyse();
-}
-
-void TListPlayer::ShowLevels() {
-    panel_->SetGauges(int(analysis_->Levels[1] * 100), int(analysis_->Levels[0] * 100));
-    if (!panel_->ProgressDragging()) panel_->SetProgressValue(int(channel_->Position()));
-}
-
-void TListPlayer::WriteTexts() {
-    const bool manual = PlayMode == ManualMode;
-    // A channel held by an override says so, rather than looking played by hand.
-    const QString by = manual && !TakenBy.isEmpty() ? TakenBy : QStringLiteral("手动");
-    const QString playing = FileNameOf(channel_->FileName());
-    QString file, list, caption;
-    if (PlayState == PlayPaused) {
-        file = FileNameOf(manual ? ManualFile : CurrentItem.Source);
-        list = manual ? QString() : ListLabel(DayListFile);
-        caption = Title + (manual ? '(' + by + QStringLiteral("暂停)") : QStringLiteral("(暂停)"));
-    } else if (PlayState == PlayStopped) {
-        file = manual ? FileNameOf(ManualFile) : playing;
-        list = manual ? QString() : ListLabel(FileNameOf(DayListFile));
-        caption = Title + (manual ? by + QStringLiteral("停止") : QStringLiteral("(停止)"));
-    } else {
-        file = playing;
-        list = manual ? QString() : ListLabel(FileNameOf(DayListFile));
-        caption = !manual ? Title + '-' + CurrentItem.Title : Title + (TakenBy.isEmpty() ? QStringLiteral("手动播放") : TakenBy);
-    }
-    if (!list.isEmpty() && !DayList.Damage.isEmpty()) list += kDamagedListMark;
-    if (!manual && !CalendarTrouble.isEmpty()) list += kCalendarTroubleMark;
-    // While the outputs are not up, which one the channel is on does not matter yet.
-    if (channel_->WaitingForOutputs())
-        caption.insert(Title.size(), kWaitingForOutputsMark);
-    else if (channel_->OnDefaultOutputInstead())
-        caption.insert(Title.size(), kDefaultOutputMark);
-    panel_->SetFileLabel(file);
-    panel_->SetListLabel(list);
-    panel_->SetCaption(caption);
-}
-
-QString TListPlayer::ListLabel(const QString& listName) const {
-    return DayRule ? RuleListLabel(listName, *DayRule) : listName;
-}
-
-// ---------------------------------------------------------------------------------------------
 // End of a file
 
 void TListPlayer::EndOfPlay() {
@@ -543,153 +379,6 @@ void TListPlayer::EndOfPlay() {
             NextFolderFile();
         }
     });
-}
-
-// ---------------------------------------------------------------------------------------------
-// List files
-
-void TListPlayer::LoadDayList() {
-    if (DayListFile.isEmpty()) return;
-    CurrentItem.Index = -1;
-    try {
-        LoadDayListFile(DayListFile);
-    } catch (const EFileError& e) {
-        // Shown from the first tick on; Schedule tries the file again.
-        failure_ = Failure{e.Path, e.Message, ListMode};
-    }
-}
-
-void TListPlayer::LoadDayListFile(const QString& path) {
-    DayList.Clear();
-    // Like a failed audio file: tried again only once it changes on disk, so that a list on a
-    // share that is not there yet costs nothing twice a second. A share that does not answer
-    // is asked again at every tick, which costs nothing while the question before is pending.
-    const std::optional<TFileStamp> signature =
-        PatientCall<TFileStamp>::Run(path, [path] { return TFileStamp::Of(path); });
-    if (!signature) {
-        failedList_ = FailedList{path, {std::nullopt, kNoAnswer}};
-        throw EFileError(path, kNoAnswer);
-    }
-    if (failedList_ && failedList_->path == path && failedList_->failure.signature == signature)
-        throw EFileError(path, failedList_->failure.message);
-    try {
-        std::optional<TPlayList> list = PatientCall<TPlayList>::Run(path, [path] {
-            TPlayList read;
-            read.LoadFromFile(path);
-            return read;
-        });
-        if (!list) throw EFileError(path, kNoAnswer);
-        DayList = std::move(*list);
-    } catch (const EFileError& e) {
-        failedList_ = FailedList{path, {e.Message == kNoAnswer ? std::nullopt : signature, e.Message}};
-        throw;
-    }
-    failedList_.reset();
-}
-
-void TListPlayer::DayRuleChanged() {
-    // The log says which list the calendar put in the channel's place, and under which rule.
-    QString file;
-    if (!DayRule || DayRule->Target == CalendarTarget::Base)
-        file = PeriodicListFile.isEmpty() ? OwnDayListFile : PeriodicListFile;
-    else if (DayRule->Target == CalendarTarget::List)
-        file = DayRule->ListPath;
-    Tell(AsRunEventKind::List, file, DayRule ? DayRule->Label : QString(), std::nullopt,
-         QString());
-}
-
-void TListPlayer::RetryFailedDayList() {
-    // A periodic list reloads its day list by itself; a plain one is retried here.
-    if (!failedList_ || !PeriodicListFile.isEmpty() || failedList_->path != DayListFile) return;
-    LoadDayListFile(DayListFile);
-    CurrentItem.Index = -1;
-}
-
-void TListPlayer::ApplyListFile(const QString& path) {
-    const QString extension = LowerExtension(path);
-    if (extension == QStringLiteral(".lst")) {
-        // Read first: a list that cannot be read leaves the channel with the one it had.
-        TPlayList list;
-        list.LoadFromFile(path);
-        failedList_.reset();
-        PeriodicListFile.clear();
-        PeriodicList.clear();
-        DayListFile = path;
-        OwnDayListFile = path;
-        DayList = std::move(list);
-        CurrentItem.Index = -1;
-        PlayState = PlayOn;
-        Start();
-    } else if (extension == QStringLiteral(".lsm")) {
-        PeriodicList = ReadPeriodicList(path);
-        PeriodicListFile = path;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The thread
-
-void TListPlayer::Start() {
-    if (thread_.joinable() || terminate_) return;
-    thread_ = std::thread([this] { RunLoop(); });
-}
-
-void TListPlayer::Terminate() {
-    {
-        std::lock_guard lock(loopMutex_);
-        terminate_ = true;
-    }
-    loopWake_.notify_all();
-    // A player that never ran has no loop to end: it is torn down all the same.
-    if (!thread_.joinable() && !tornDown_) PostToGuiThread("Teardown");
-}
-
-void TListPlayer::PostToGuiThread(const char* method) {
-    // By name, so that the queued call carries nothing of the loop's making: whatever the two
-    // threads share goes through loopMutex_ or atomics.
-    QMetaObject::invokeMethod(this, method, Qt::QueuedConnection);
-}
-
-void TListPlayer::RunLoop() {
-    std::unique_lock lock(loopMutex_);
-    while (!terminate_) {
-        tickDone_ = false;
-        // Like a blocking queued call, but one that Terminate can always wake: the thread must
-        // never hold up a GUI thread that waits for it.
-        PostToGuiThread("RunTickFromLoop");
-        loopWake_.wait(lock, [this] { return tickDone_ || terminate_; });
-        loopWake_.wait_for(lock, kLoopPause, [this] { return terminate_.load(); });
-    }
-    PostToGuiThread("Teardown");
-}
-
-void TListPlayer::RunTickFromLoop() {
-    Tick();
-    {
-        std::lock_guard lock(loopMutex_);
-        tickDone_ = true;
-    }
-    loopWake_.notify_all();
-}
-
-void TListPlayer::Teardown() {
-    if (tornDown_) return;
-    tornDown_ = true;
-    // The loop has ended: the thread only returns from here on.
-    if (thread_.joinable()) thread_.join();
-    if (channel_) {
-        try {
-            StopChannel();
-        } catch (const std::exception& e) {
-            qWarning("tessora: stopping channel %s: %s", qPrintable(Title), e.what());
-        }
-    }
-    analysis_.reset();
-    channel_.reset();
-    DayList.Clear();
-    finished_ = true;
-    // Last: a handler removes the panel (Panel() still names it) and may delete the player.
-    emit Finished(this);
 }
 
 }  // namespace tessora

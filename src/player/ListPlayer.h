@@ -1,98 +1,32 @@
 #pragma once
 // The channel player: makes one configured channel sound by itself. A thread of its own wakes
-// every half second and has Tick run on the GUI thread, which decides everything.
+// every half second and has Tick run on the GUI thread, which decides everything. Its jobs live
+// in files of their own: the decisions (ListPlayer.cpp), the loop (PlayerLoop.cpp), the day lists
+// (PlayerLists.cpp over TDayListSource), the as-run entries (PlayerAsRun.cpp) and the panel
+// (PlayerPanel.cpp, its texts from PanelTextsOf).
 
 #include "AsRunEvent.h"
 #include "ChannelFile.h"
+#include "ChannelPanelView.h"
 #include "CurrentItem.h"
+#include "DayListSource.h"
+#include "FileQuery.h"
 #include "FolderPlay.h"
-#include "SoundMixerChannel.h"
+#include "PanelTexts.h"
+#include "PlayerChannel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <QHash>
-
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace tessora {
 
-
-// What the player writes into its channel's panel (a recording fake in tests).
-class ChannelPanelView {
-public:
-    virtual ~ChannelPanelView() = default;
-    virtual void SetCaption(const QString& text) = 0;    // the panel's title: the status line
-    virtual void SetListLabel(const QString& text) = 0;
-    virtual void SetFileLabel(const QString& text) = 0;
-    virtual void SetGauges(int left, int right) = 0;     // Progress of the two level gauges, 0..100
-    virtual void SetProgressRange(int minimum, int maximum) = 0;  // milliseconds
-    virtual void SetProgressValue(int value) = 0;
-    virtual bool ProgressDragging() const = 0;           // the operator holds a progress bar
-};
-
-// The sound channel a player drives: a mixer channel on the channel's sound card.
-class PlayerChannel {
-public:
-    enum State : uint8_t { Stopped = 0, Playing = 1, Paused = 2 };
-    virtual ~PlayerChannel() = default;
-    virtual void Open(const QString& fileName) = 0;  // an empty name closes; raises on a bad file
-    // Opens without waiting for the file system, as TSoundMixerChannel::OpenAsync does: `done`
-    // follows on the GUI thread; Open or another OpenAsync abandons it.
-    virtual void OpenAsync(const QString& fileName, std::function<void(const TOpenResult&)> done,
-                           std::optional<TOpenResult> knownFailure) = 0;
-    // The file OpenAsync is opening; empty when none.
-    virtual QString OpeningFile() const = 0;
-    virtual void Play() = 0;
-    virtual void Pause() = 0;
-    virtual void Stop() = 0;                          // and rewinds
-    virtual void Seek(uint32_t ms) = 0;
-    virtual void SetVolume(int32_t volume) = 0;
-    virtual void SetLoop(bool loop) = 0;
-    virtual bool Loop() const = 0;
-    virtual State GetState() const = 0;
-    // The file played to its end and nothing has played, sought or stopped it since; its end
-    // notification may still be on its way, or may have been dropped by a later Play.
-    virtual bool Ended() const = 0;
-    // The channel's sound card is not among the outputs: it plays on the default output.
-    virtual bool OnDefaultOutputInstead() const { return false; }
-    // The sound outputs are not up yet (a sound server that starts late): what plays is lost.
-    virtual bool WaitingForOutputs() const { return false; }
-    // Called at every tick: once the outputs have come up, moves to the channel's own sound
-    // card, a file that is playing or paused keeping its place.
-    virtual void FollowOutputs() {}
-    virtual QString FileName() const = 0;
-    virtual uint32_t Length() const = 0;    // ms
-    virtual uint32_t Position() = 0;        // ms
-    virtual uint32_t SampleRate() const = 0;
-    virtual uint32_t Channels() const = 0;
-    virtual uint32_t BitsPerSample() const = 0;
-    virtual uint32_t BlockAlign() const = 0;
-    // Lends up to `count` bytes of the sound about to be played; ReleasePlayingData ends the loan.
-    virtual TPlayingData GetPlayingData(uint32_t offset, uint32_t count) = 0;
-    virtual void ReleasePlayingData() = 0;
-    // The highest level of any sample sent to the output since the last call, 0..1 of full
-    // scale (see TSoundMixerChannel::TakeOutputPeak); a channel that does not measure says 0.
-    virtual float TakeOutputPeak() { return 0; }
-    // Called on the GUI thread when a file has played to its end (the channel stopped and rewound).
-    std::function<void()> OnEnd;
-    // Called on the GUI thread when the file could not be read on while playing (the channel
-    // has stopped); the text says why.
-    std::function<void(const QString& message)> OnError;
-};
-
-// Makes the channel of a player on sound card `soundCard`; `tag` is the channel index.
-using PlayerChannelFactory = std::function<std::unique_ptr<PlayerChannel>(int soundCard, int tag)>;
-// The real one: a TSoundMixer on that card with one TSoundMixerChannel.
-PlayerChannelFactory MixerChannelFactory();
 
 class TAnalysis;
 
@@ -145,12 +79,13 @@ public:
     // The thread: Start runs Tick on the GUI thread every 500 ms plus the tick's time; starting a
     // running or ended player does nothing. Terminate asks the loop to end (at once, even in
     // its pause); Teardown follows on the GUI thread (also for a player never started) and then
-    // `Finished` is emitted. Destroying a running player ends its loop first, without Finished.
+    // `Finished` is emitted. Destroying a running player tells its loop to end, without Finished;
+    // nothing waits for the loop's thread, which ends by itself.
     // Nothing that fails in a tick ends the player: the failure shows in its panel.
     void Start();
     void Terminate();
     // From Start until Teardown has run.
-    bool IsRunning() const { return thread_.joinable() && !finished_; }
+    bool IsRunning() const { return loop_ && !finished_; }
 
     // Why the channel is failing, as its panel shows it after "(错误)"; empty while it is not.
     QString FailureText() const {
@@ -163,13 +98,25 @@ public:
     // again once it changes on disk, so a list that becomes readable plays the same day.
     void LoadDayList();
 
-    // Applies a chosen list file (".lst" or ".lsm") as the station's commands do. Raises
-    // EFileError when the file cannot be read; the channel then keeps the list it had.
-    void ApplyListFile(const QString& path);
+    // What a chosen list file (".lst" or ".lsm") holds; another extension holds nothing.
+    struct ListFileRead {
+        std::optional<TPlayList> DayList;
+        std::optional<tessora::PeriodicList> Periodic;
+    };
+    // Reads it; raises EFileError. It may wait on a file system: not on the GUI thread.
+    static ListFileRead ReadListFile(const QString& path);
+    // Takes a list file read by ReadListFile as the station's commands do. GUI thread.
+    void TakeListFile(const QString& path, ListFileRead read);
+    // Both at once, on the calling thread (tests). Raises EFileError when the file cannot be
+    // read; the channel then keeps the list it had.
+    void ApplyListFile(const QString& path) { TakeListFile(path, ReadListFile(path)); }
 
-    // Whether a day list named by the periodic list exists, asked without waiting long for a
-    // file system that does not answer (tests give their own).
+    // Whether a day list named by the periodic list exists, asked without waiting for a file
+    // system that does not answer (tests give their own).
     FileExistsTest FileExists;
+    // Where the file system questions of the tick run (the day lists, their existence, folder
+    // scans); tests that step simulated time answer them inline.
+    void SetRunner(OffGuiRunner& runner);
     // Random folder order draws from this; tests seed it.
     void SeedRandom(uint32_t seed) { random_.seed(seed); }
 
@@ -190,15 +137,6 @@ private:
         QString message;
         uint8_t mode = ListMode;
     };
-    // What a list looked like when it failed to load: it is tried again once it changes.
-    struct FailedOpen {
-        std::optional<TFileStamp> signature;  // none: the file system did not answer
-        QString message;
-    };
-    struct FailedList {
-        QString path;
-        FailedOpen failure;
-    };
     // The file the channel sounds since it began, for the as-run log.
     struct Sounding {
         QString file;
@@ -209,20 +147,19 @@ private:
 
     void LoadDayListFile(const QString& path) override;
     void DayRuleChanged() override;
-    QString ListLabel(const QString& listName) const;
     void RetryFailedDayList();
 
     void EndOfPlay();
     // Run on the GUI thread at the loop's request.
     Q_INVOKABLE void Teardown();
     Q_INVOKABLE void RunTickFromLoop();
-    void RunLoop();
-    void PostToGuiThread(const char* method);
+    QStringList AudioFilesIn(const QString& folder);
 
     void UpdatePanel();
+    // What the panel's texts are made from; the failure shown only when `showFailure`.
+    PanelState PanelStateNow(bool showFailure) const;
     void MeasureLevels();
     void ShowLevels();
-    void WriteTexts();
     void Decide(const LocalMoment& now);
     void Schedule(const LocalMoment& now);
     void PlayFileItem(const PlayItem& item);
@@ -257,20 +194,20 @@ private:
     std::unique_ptr<PlayerChannel> channel_;
     std::unique_ptr<TAnalysis> analysis_;
     ChannelPanelView* panel_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> terminate_{false};
-    std::atomic<bool> finished_{false};
-
-    std::mutex loopMutex_;             // guards tickDone_ and the waits on terminate_
-    std::condition_variable loopWake_;
-    bool tickDone_ = false;
+    // What the loop's thread shares with the player; the thread keeps its own share, so that a
+    // player ended or destroyed never waits for it.
+    struct Loop;
+    std::shared_ptr<Loop> loop_;       // from Start on
+    bool terminated_ = false;
+    bool finished_ = false;
     bool tornDown_ = false;
 
     QString channelError_;              // why the player has no channel
     std::optional<Failure> failure_;    // the last failure, shown until something plays again
     // Files that failed to open, as they were then: tried again once they change on disk.
     QHash<QString, TOpenResult> failedOpens_;
-    std::optional<FailedList> failedList_;  // the day list that could not be read, if any
+    TDayListSource dayLists_;           // the day lists, read off the GUI thread
+    TFileQuery<QStringList> folderScans_;  // folder items' files, likewise
     QString analysedFile_;              // the file analysis_ was made for
     std::optional<Sounding> sounding_;  // what the channel sounds, until it ends or stops
     int index_ = -1;                    // the channel index
