@@ -6,7 +6,7 @@
 // ahead of the play cursor). With --peer it then plays the same file in N peer processes (mpv
 // when installed, otherwise ffmpeg paced in real time) for as long and prints theirs alongside.
 // Usage: channel_bench CHANNELS SECONDS FILE [--peer]
-#include "SoundMixerChannel.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // a mixer channel asks for, and prints what came out.
 //   reader_bench FILE [BLOCK_BYTES]
 
-#include "AudioFileRead.h"
+#include "audio/AudioFileRead.h"
 
 #include <chrono>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // the same timetable, one quiet and one under a load of /api/status requests at a steady rate,
 // each giving the items' start offsets (from the as-run log) and the GUI thread's busy share.
 //   remote-bench [CHANNELS [RATE [SECONDS]]]   (default 64 channels, 200 requests/s, 10 s)
-#include "AiringReport.h"
+#include "asrun/AiringReport.h"
 #include "StationRun.h"
 
 #include <QCoreApplication>

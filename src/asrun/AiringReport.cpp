@@ -1,6 +1,6 @@
-#include "AiringReport.h"
+#include "asrun/AiringReport.h"
 
-#include "FileError.h"
+#include "lists/FileError.h"
 
 #include <QDir>
 #include <QFileInfo>

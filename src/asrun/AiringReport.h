@@ -1,8 +1,8 @@
 #pragma once
 // What was heard on a day: each timetable item against the as-run log's `start` events.
 
-#include "AsRunEvent.h"
-#include "PlayList.h"
+#include "asrun/AsRunEvent.h"
+#include "lists/PlayList.h"
 
 #include <QDate>
 #include <QString>

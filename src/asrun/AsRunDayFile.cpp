@@ -1,4 +1,4 @@
-#include "AsRunDayFile.h"
+#include "asrun/AsRunDayFile.h"
 
 #include <QFile>
 

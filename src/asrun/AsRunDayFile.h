@@ -1,7 +1,7 @@
 #pragma once
 // One date's file of the as-run log, open for appending whole lines.
 
-#include "AsRunEvent.h"
+#include "asrun/AsRunEvent.h"
 
 #include <QDate>
 #include <QString>

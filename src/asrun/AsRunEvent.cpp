@@ -1,6 +1,6 @@
-#include "AsRunEvent.h"
+#include "asrun/AsRunEvent.h"
 
-#include "TabRecord.h"
+#include "lists/TabRecord.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // line per event:
 //   Time  Channel  Title  Event  Item  ItemTitle  File  Detail
 
-#include "DateTimeValue.h"
+#include "lists/DateTimeValue.h"
 
 #include <QDate>
 #include <QString>

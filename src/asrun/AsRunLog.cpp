@@ -1,6 +1,6 @@
-#include "AsRunLog.h"
+#include "asrun/AsRunLog.h"
 
-#include "AsRunDayFile.h"
+#include "asrun/AsRunDayFile.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 // the file and kept in memory, in order, until the folder takes lines again; a crash can leave
 // at most the one line being written cut short.
 
-#include "AsRunEvent.h"
+#include "asrun/AsRunEvent.h"
 
 #include <QDate>
 #include <QString>

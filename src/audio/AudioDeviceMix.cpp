@@ -1,4 +1,4 @@
-#include "AudioDeviceMix.h"
+#include "audio/AudioDeviceMix.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -2,7 +2,7 @@
 // The device side shared by every backend: the ring buffers attached to one open output and
 // the mixing of all playing ones into the output's own format.
 
-#include "AudioOutput.h"
+#include "audio/AudioOutput.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "AudioErrors.h"
+#include "audio/AudioErrors.h"
 
 #include <QHash>
 

@@ -2,8 +2,8 @@
 // The mixer's failures: a sound output that cannot be used (with the fixed texts of the output
 // layer's result codes) and an internal consistency failure of a mixer channel.
 
-#include "AudioFileRead.h"
-#include "AudioOutput.h"
+#include "audio/AudioFileRead.h"
+#include "audio/AudioOutput.h"
 
 #include <QString>
 

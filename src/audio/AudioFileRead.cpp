@@ -1,7 +1,7 @@
-#include "AudioFileRead.h"
+#include "audio/AudioFileRead.h"
 
-#include "FfmpegDecoder.h"
-#include "MidiDecoder.h"
+#include "audio/FfmpegDecoder.h"
+#include "audio/MidiDecoder.h"
 
 #include <QFile>
 

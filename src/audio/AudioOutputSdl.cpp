@@ -1,7 +1,7 @@
 // The real outputs through SDL: index 0 is the system's default output, opened without a name;
 // then every output SDL lists, opened by its name.
-#include "AudioDeviceMix.h"
-#include "AudioOutput.h"
+#include "audio/AudioDeviceMix.h"
+#include "audio/AudioOutput.h"
 
 #include <SDL.h>
 

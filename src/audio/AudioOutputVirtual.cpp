@@ -1,7 +1,7 @@
 // Virtual outputs: each open one mixes its buffers in step with the real clock, in small
 // periods, and either discards the sound or captures all of it, silence included, to a WAV file.
-#include "AudioDeviceMix.h"
-#include "AudioOutput.h"
+#include "audio/AudioDeviceMix.h"
+#include "audio/AudioOutput.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // A sound server can come up a moment after the session that starts the station. Until its
 // outputs can be listed, a stand-in's serve; a thread of the layer's own tries again now and then,
 // and once the real outputs are there they replace the stand-in for good.
-#include "AudioOutput.h"
+#include "audio/AudioOutput.h"
 
 #include <atomic>
 #include <condition_variable>

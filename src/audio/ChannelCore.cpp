@@ -1,6 +1,6 @@
-#include "ChannelCore.h"
+#include "audio/ChannelCore.h"
 
-#include "ChannelFormat.h"
+#include "audio/ChannelFormat.h"
 
 #include <QtDebug>
 

@@ -4,12 +4,12 @@
 // hold it. When the channel goes, the thread closes the file and ends by itself: a thread stuck
 // in a read on a share that stopped answering holds up nothing on the owner's thread.
 
-#include "AudioErrors.h"
-#include "AudioFileRead.h"
-#include "AudioOutput.h"
-#include "PositionTimes.h"
-#include "ReentrantTimedLock.h"
-#include "SoundMixerChannel.h"
+#include "audio/AudioErrors.h"
+#include "audio/AudioFileRead.h"
+#include "audio/AudioOutput.h"
+#include "audio/PositionTimes.h"
+#include "audio/ReentrantTimedLock.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QObject>
 #include <QString>

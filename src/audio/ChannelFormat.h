@@ -2,7 +2,7 @@
 // What a mixer channel accepts of a file and how large its ring is: shared by the channel and
 // its open off the owner's thread, which decodes the first ring ahead.
 
-#include "AudioFileRead.h"
+#include "audio/AudioFileRead.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ChannelCore.h"
+#include "audio/ChannelCore.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "ChannelNotifier.h"
+#include "audio/ChannelNotifier.h"
 
-#include "ChannelCore.h"
-#include "SoundMixerChannel.h"
+#include "audio/ChannelCore.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QCoreApplication>
 #include <QtDebug>

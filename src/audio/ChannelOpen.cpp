@@ -1,9 +1,9 @@
-#include "ChannelOpen.h"
+#include "audio/ChannelOpen.h"
 
-#include "ChannelCore.h"
-#include "ChannelFormat.h"
-#include "ChannelNotifier.h"
-#include "SoundMixerChannel.h"
+#include "audio/ChannelCore.h"
+#include "audio/ChannelFormat.h"
+#include "audio/ChannelNotifier.h"
+#include "audio/SoundMixerChannel.h"
 #include "base/OffGuiThread.h"
 
 #include <QMetaObject>

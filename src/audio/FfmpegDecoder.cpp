@@ -1,6 +1,6 @@
-#include "FfmpegDecoder.h"
+#include "audio/FfmpegDecoder.h"
 
-#include "Mp3Tag.h"
+#include "audio/Mp3Tag.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // Decodes any audio file FFmpeg can read into 8-bit unsigned or 16-bit signed
 // interleaved PCM with one or two channels, at the file's own sample rate.
 
-#include "AudioFileRead.h"
+#include "audio/AudioFileRead.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // How the FFmpeg decoder lands on a frame: decoding forward and discarding, from a container
 // seek when timestamps are exact, from byte-position checkpoints in a plain MP3, from
 // checkpoints found again by time in WMA and Vorbis, or by opening the file again.
-#include "FfmpegDecoder.h"
+#include "audio/FfmpegDecoder.h"
 
 #include <algorithm>
 

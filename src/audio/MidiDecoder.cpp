@@ -1,6 +1,6 @@
-#include "MidiDecoder.h"
+#include "audio/MidiDecoder.h"
 
-#include "FfmpegDecoder.h"
+#include "audio/FfmpegDecoder.h"
 
 #include <QFileInfo>
 

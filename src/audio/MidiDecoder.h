@@ -3,8 +3,8 @@
 // ahead (tempo map included), so its length is known at open, and the synthesizer is
 // driven sample by sample: every message is given to it at its own sample offset.
 
-#include "AudioFileRead.h"
-#include "MidiSequence.h"
+#include "audio/AudioFileRead.h"
+#include "audio/MidiSequence.h"
 
 #include <QByteArray>
 

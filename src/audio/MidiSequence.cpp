@@ -1,7 +1,7 @@
-#include "MidiSequence.h"
+#include "audio/MidiSequence.h"
 
-#include "AudioFileRead.h"
-#include "FfmpegDecoder.h"
+#include "audio/AudioFileRead.h"
+#include "audio/FfmpegDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>

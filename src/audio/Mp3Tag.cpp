@@ -1,4 +1,4 @@
-#include "Mp3Tag.h"
+#include "audio/Mp3Tag.h"
 
 #include <QByteArray>
 #include <QFile>

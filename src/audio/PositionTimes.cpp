@@ -1,6 +1,6 @@
-#include "PositionTimes.h"
+#include "audio/PositionTimes.h"
 
-#include "AudioErrors.h"
+#include "audio/AudioErrors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The position map of a mixer channel: which media time went into which bytes of its ring, so
 // that the play cursor tells the position in the file.
 
-#include "AudioFileRead.h"
+#include "audio/AudioFileRead.h"
 
 #include <cstdint>
 

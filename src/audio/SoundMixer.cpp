@@ -1,7 +1,7 @@
-#include "SoundMixer.h"
+#include "audio/SoundMixer.h"
 
-#include "AudioErrors.h"
-#include "SoundMixerChannel.h"
+#include "audio/AudioErrors.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QtDebug>
 

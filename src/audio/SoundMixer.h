@@ -2,7 +2,7 @@
 // The mixer stands for one sound output, opened at its first buffer, and lists the outputs the
 // output layer offers. Its channels (SoundMixerChannel.h) each stream one file into it.
 
-#include "AudioOutput.h"
+#include "audio/AudioOutput.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "SoundMixerChannel.h"
+#include "audio/SoundMixerChannel.h"
 
-#include "ChannelCore.h"
-#include "ChannelNotifier.h"
+#include "audio/ChannelCore.h"
+#include "audio/ChannelNotifier.h"
 
 namespace tessora {
 

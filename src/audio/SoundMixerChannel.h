@@ -7,10 +7,10 @@
 // filling the ring and watching for the end (ChannelRing.cpp), lending bytes to the level meters
 // (ChannelLending.cpp) and the update thread itself (ChannelUpdateThread.cpp).
 
-#include "AudioErrors.h"
-#include "AudioFileRead.h"
-#include "ChannelOpen.h"
-#include "SoundMixer.h"
+#include "audio/AudioErrors.h"
+#include "audio/AudioFileRead.h"
+#include "audio/ChannelOpen.h"
+#include "audio/SoundMixer.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Alarm.h"
+#include "broadcast/Alarm.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -2,7 +2,7 @@
 // The alarm window "告警": the station's alarm recording on every channel at once, repeating
 // until the operator pauses it or closes the window, which gives the channels back.
 
-#include "OverrideWindow.h"
+#include "broadcast/OverrideWindow.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "ChannelChecks.h"
+#include "broadcast/ChannelChecks.h"
 
 #include <QCheckBox>
 #include <QPushButton>

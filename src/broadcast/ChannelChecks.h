@@ -2,7 +2,7 @@
 // The panel of the override windows: one check box per channel, captioned with its title. Checking
 // a box takes its channel over, unchecking gives it back (the windows' SetMainPlayer).
 
-#include "OverrideSession.h"
+#include "broadcast/OverrideSession.h"
 
 #include <QPoint>
 #include <QScrollArea>

@@ -1,4 +1,4 @@
-#include "MultiAreaPlay.h"
+#include "broadcast/MultiAreaPlay.h"
 
 #include <QLabel>
 #include <QPushButton>

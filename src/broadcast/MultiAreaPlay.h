@@ -2,7 +2,7 @@
 // The all-call window "全呼广播": one file played on the channels the operator checks, in place
 // of their timetables, with common play, pause and stop. Closing gives the channels back.
 
-#include "OverrideWindow.h"
+#include "broadcast/OverrideWindow.h"
 
 #include <functional>
 

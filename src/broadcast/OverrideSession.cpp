@@ -1,6 +1,6 @@
-#include "OverrideSession.h"
+#include "broadcast/OverrideSession.h"
 
-#include "ChannelFile.h"
+#include "settings/ChannelFile.h"
 
 namespace tessora {
 

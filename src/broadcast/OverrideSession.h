@@ -2,7 +2,7 @@
 // The channels one override broadcast holds: which are taken, with which file, and the common
 // play, pause and stop over them. Free of widgets; the all-call and alarm windows drive it.
 
-#include "BroadcastChannels.h"
+#include "broadcast/BroadcastChannels.h"
 
 #include <QString>
 

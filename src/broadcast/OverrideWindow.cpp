@@ -1,4 +1,4 @@
-#include "OverrideWindow.h"
+#include "broadcast/OverrideWindow.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 // the play button that pauses or resumes the held channels, and "退出". However the window
 // closes (退出, Escape, the close button), every held channel is given back.
 
-#include "ChannelChecks.h"
-#include "OverrideSession.h"
+#include "broadcast/ChannelChecks.h"
+#include "broadcast/OverrideSession.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "StationChannels.h"
+#include "broadcast/StationChannels.h"
 
-#include "Station.h"
+#include "player/Station.h"
 
 namespace tessora {
 

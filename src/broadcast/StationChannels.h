@@ -1,7 +1,7 @@
 #pragma once
 // The override windows' channels in the program: the station's channels and its commands.
 
-#include "BroadcastChannels.h"
+#include "broadcast/BroadcastChannels.h"
 
 namespace tessora {
 

@@ -1,11 +1,11 @@
 // tessora-cli report and check: what a station sounded on a day, and what a day would miss.
-#include "AiringReport.h"
-#include "ChannelDay.h"
-#include "ChannelFile.h"
-#include "CommandSupport.h"
-#include "CurrentItem.h"
-#include "PreflightCheck.h"
-#include "StationCalendarFile.h"
+#include "asrun/AiringReport.h"
+#include "settings/ChannelDay.h"
+#include "settings/ChannelFile.h"
+#include "cli/CommandSupport.h"
+#include "lists/CurrentItem.h"
+#include "player/PreflightCheck.h"
+#include "settings/StationCalendarFile.h"
 
 #include <QDir>
 

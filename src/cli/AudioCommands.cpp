@@ -1,7 +1,7 @@
 // tessora-cli devices, probe and play: the sound outputs and the mixer channel from the shell.
-#include "Command.h"
+#include "cli/Command.h"
 
-#include "SoundMixerChannel.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 // tessora-cli calendar: the station calendar of a program folder, filled from an iCalendar feed.
-#include "CalendarImport.h"
-#include "CommandSupport.h"
-#include "FileError.h"
-#include "StationCalendarFile.h"
+#include "cli/CalendarImport.h"
+#include "cli/CommandSupport.h"
+#include "lists/FileError.h"
+#include "settings/StationCalendarFile.h"
 
 #include <QDir>
 #include <QFileInfo>

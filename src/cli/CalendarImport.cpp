@@ -1,6 +1,6 @@
-#include "CalendarImport.h"
+#include "cli/CalendarImport.h"
 
-#include "Command.h"
+#include "cli/Command.h"
 
 #include <libical/ical.h>
 

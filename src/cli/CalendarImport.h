@@ -3,7 +3,7 @@
 // all-day event and per occurrence of a recurring one. Events with a time of day are refused:
 // the station calendar decides whole days.
 
-#include "Calendar.h"
+#include "lists/Calendar.h"
 
 #include <QByteArray>
 #include <QDate>

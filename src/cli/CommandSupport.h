@@ -1,9 +1,9 @@
 #pragma once
 // What the commands share: argument checks, dates, records and file errors.
 
-#include "Command.h"
-#include "FileError.h"
-#include "TabRecord.h"
+#include "cli/Command.h"
+#include "lists/FileError.h"
+#include "lists/TabRecord.h"
 
 #include <QDate>
 

@@ -1,12 +1,12 @@
 // Commands on the station's timetable and configuration files.
-#include "ChannelFile.h"
-#include "CommandSupport.h"
-#include "CurrentItem.h"
-#include "FileNames.h"
-#include "GbkText.h"
-#include "ItemCheck.h"
-#include "PeriodicList.h"
-#include "PlayList.h"
+#include "settings/ChannelFile.h"
+#include "cli/CommandSupport.h"
+#include "lists/CurrentItem.h"
+#include "lists/FileNames.h"
+#include "lists/GbkText.h"
+#include "lists/ItemCheck.h"
+#include "lists/PeriodicList.h"
+#include "lists/PlayList.h"
 
 namespace tessora::cli {
 

@@ -1,8 +1,8 @@
 // Commands about the station's place on this computer: its folder and starting at login.
-#include "Autostart.h"
-#include "Command.h"
-#include "FileError.h"
-#include "StationFolder.h"
+#include "settings/Autostart.h"
+#include "cli/Command.h"
+#include "lists/FileError.h"
+#include "settings/StationFolder.h"
 
 #include <QCoreApplication>
 

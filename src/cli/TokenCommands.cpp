@@ -1,6 +1,6 @@
 // tessora-cli token: the tokens that open the station's HTTP server.
-#include "CommandSupport.h"
-#include "TokenStore.h"
+#include "cli/CommandSupport.h"
+#include "remote/TokenStore.h"
 
 #include <QDir>
 #include <QFileInfo>

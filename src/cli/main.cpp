@@ -1,6 +1,6 @@
 // tessora-cli: the station's files and sound from the command line.
-#include "AudioOutput.h"
-#include "Command.h"
+#include "audio/AudioOutput.h"
+#include "cli/Command.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "CalendarSheet.h"
+#include "editors/CalendarSheet.h"
 
-#include "FileError.h"
+#include "lists/FileError.h"
 #include "base/OffGuiThread.h"
 
 #include <QCheckBox>

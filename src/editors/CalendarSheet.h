@@ -4,8 +4,8 @@
 // so that a hole or a lost day shows at a glance. The file is read and written off the GUI
 // thread; a file that could not be read is shown with its reason and never written over.
 
-#include "CalendarDocument.h"
-#include "SettingsStore.h"
+#include "lists/CalendarDocument.h"
+#include "settings/SettingsStore.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "EditorDialogs.h"
+#include "editors/EditorDialogs.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
-#include "ItemEditor.h"
+#include "editors/ItemEditor.h"
 
-#include "DateTimeValue.h"
-#include "ItemCheck.h"
-#include "SoundMixerChannel.h"
+#include "lists/DateTimeValue.h"
+#include "lists/ItemCheck.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

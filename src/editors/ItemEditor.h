@@ -2,9 +2,9 @@
 // The item editor "项目编辑": one item of a day list — a file, a folder or an external device,
 // its times, title and memo — with a preview of a file on the preview sound card.
 
-#include "EditorDialogs.h"
-#include "PlayList.h"
-#include "SettingsStore.h"
+#include "editors/EditorDialogs.h"
+#include "lists/PlayList.h"
+#include "settings/SettingsStore.h"
 
 #include <QDialog>
 

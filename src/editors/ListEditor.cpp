@@ -1,6 +1,6 @@
-#include "ListEditor.h"
+#include "editors/ListEditor.h"
 
-#include "ItemEditor.h"
+#include "editors/ItemEditor.h"
 #include "base/OffGuiThread.h"
 
 #include <QAction>

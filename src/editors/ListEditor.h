@@ -2,10 +2,10 @@
 // The list editor "节目编排": makes, opens and saves day lists (".lst") and periodic lists
 // (".lsm"). It works on files only; channels keep the copy of a list they loaded.
 
-#include "CalendarSheet.h"
-#include "EditorDialogs.h"
-#include "ListDocument.h"
-#include "SettingsStore.h"
+#include "editors/CalendarSheet.h"
+#include "editors/EditorDialogs.h"
+#include "lists/ListDocument.h"
+#include "settings/SettingsStore.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 // WriteFileAtomically (declared in FileError.h): a station file replaced whole, and the
 // temporary files a crashed save left behind removed.
-#include "FileError.h"
+#include "lists/FileError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Calendar.h"
+#include "lists/Calendar.h"
 
-#include "FileError.h"
-#include "GbkText.h"
+#include "lists/FileError.h"
+#include "lists/GbkText.h"
 
 #include <QDir>
 #include <QFileInfo>

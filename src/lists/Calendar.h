@@ -6,7 +6,7 @@
 // (To empty: the one day From). Channels is "*" or channel numbers (from 0) joined by commas.
 // Target is a day list (a relative name lives in the list folder), "-silent-" or "-base-".
 
-#include "PeriodicList.h"
+#include "lists/PeriodicList.h"
 
 #include <QByteArray>
 #include <QDate>

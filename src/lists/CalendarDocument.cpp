@@ -1,6 +1,6 @@
-#include "CalendarDocument.h"
+#include "lists/CalendarDocument.h"
 
-#include "GbkText.h"
+#include "lists/GbkText.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 // the rules read from them. Comments and lines that cannot be read stay as they are through
 // every edit and save; an edit touches only its rule's line.
 
-#include "Calendar.h"
+#include "lists/Calendar.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "CurrentItem.h"
+#include "lists/CurrentItem.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 #pragma once
 // Which item of a channel's timetable must sound at a given moment.
 
-#include "Calendar.h"
-#include "DateTimeValue.h"
-#include "PeriodicList.h"
-#include "PlayList.h"
+#include "lists/Calendar.h"
+#include "lists/DateTimeValue.h"
+#include "lists/PeriodicList.h"
+#include "lists/PlayList.h"
 
 #include <QString>
 

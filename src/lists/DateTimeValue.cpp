@@ -1,4 +1,4 @@
-#include "DateTimeValue.h"
+#include "lists/DateTimeValue.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "FileError.h"
+#include "lists/FileError.h"
 
-#include "FileNames.h"
+#include "lists/FileNames.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "FileNames.h"
+#include "lists/FileNames.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "FileStamp.h"
+#include "lists/FileStamp.h"
 
 #include <QDateTime>
 #include <QFileInfo>

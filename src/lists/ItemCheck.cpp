@@ -1,7 +1,7 @@
-#include "ItemCheck.h"
+#include "lists/ItemCheck.h"
 
-#include "DateTimeValue.h"
-#include "GbkText.h"
+#include "lists/DateTimeValue.h"
+#include "lists/GbkText.h"
 
 namespace tessora {
 

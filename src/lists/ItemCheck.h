@@ -1,7 +1,7 @@
 #pragma once
 // The checks an item passes before it goes into a day list.
 
-#include "PlayList.h"
+#include "lists/PlayList.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "ListDocument.h"
+#include "lists/ListDocument.h"
 
-#include "FileError.h"
-#include "FileNames.h"
+#include "lists/FileError.h"
+#include "lists/FileNames.h"
 
 #include <QStringList>
 

@@ -3,8 +3,8 @@
 // they are saved under and the day of the periodic list that "..." and "Del" act on. Reading
 // and writing files is left to the caller (off the GUI thread); this holds the rules.
 
-#include "PeriodicList.h"
-#include "PlayList.h"
+#include "lists/PeriodicList.h"
+#include "lists/PlayList.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "PeriodicList.h"
+#include "lists/PeriodicList.h"
 
-#include "FileError.h"
-#include "GbkText.h"
+#include "lists/FileError.h"
+#include "lists/GbkText.h"
 
 namespace tessora {
 

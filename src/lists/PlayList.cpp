@@ -1,9 +1,9 @@
-#include "PlayList.h"
+#include "lists/PlayList.h"
 
-#include "DateTimeValue.h"
-#include "FileError.h"
-#include "GbkText.h"
-#include "RecordFields.h"
+#include "lists/DateTimeValue.h"
+#include "lists/FileError.h"
+#include "lists/GbkText.h"
+#include "lists/RecordFields.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "TabRecord.h"
+#include "lists/TabRecord.h"
 
 namespace tessora {
 

@@ -1,7 +1,7 @@
-#include "Analysis.h"
+#include "player/Analysis.h"
 
-#include "PlayerChannel.h"
-#include "SoundMixerChannel.h"
+#include "player/PlayerChannel.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <algorithm>
 #include <cmath>

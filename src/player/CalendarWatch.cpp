@@ -1,7 +1,7 @@
-#include "CalendarWatch.h"
+#include "player/CalendarWatch.h"
 
-#include "FileError.h"
-#include "FileQuery.h"
+#include "lists/FileError.h"
+#include "player/FileQuery.h"
 #include "lists/FileStamp.h"
 
 namespace tessora {

@@ -4,7 +4,7 @@
 // is not a rule, a file that cannot be read) is not followed in part: the station keeps the last
 // calendar it read whole (none at start: the channels' own lists), and says why while it lasts.
 
-#include "Calendar.h"
+#include "lists/Calendar.h"
 #include "base/OffGuiThread.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "DayCheck.h"
+#include "player/DayCheck.h"
 
 namespace tessora {
 

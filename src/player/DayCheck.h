@@ -3,8 +3,8 @@
 // midnight, each problem written to the as-run log as an `error` event, so that the morning's
 // log says what will not sound. The check reads the disk, so it runs off the GUI thread.
 
-#include "AsRunEvent.h"
-#include "PreflightCheck.h"
+#include "asrun/AsRunEvent.h"
+#include "player/PreflightCheck.h"
 #include "base/OffGuiThread.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "DayListSource.h"
+#include "player/DayListSource.h"
 
-#include "CurrentItem.h"
-#include "FileError.h"
+#include "lists/CurrentItem.h"
+#include "lists/FileError.h"
 
 #include <utility>
 

@@ -5,8 +5,8 @@
 // does not answer within its patience fails the tick with kNoAnswer, and the read that hangs is
 // not started again until it has answered.
 
-#include "FileQuery.h"
-#include "PlayList.h"
+#include "player/FileQuery.h"
+#include "lists/PlayList.h"
 #include "lists/FileStamp.h"
 
 #include <QObject>

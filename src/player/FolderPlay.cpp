@@ -1,6 +1,6 @@
-#include "FolderPlay.h"
+#include "player/FolderPlay.h"
 
-#include "FileNames.h"
+#include "lists/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // The player's core: what the channel does at each tick and at the end of a file, and what it
 // remembers of failures.
-#include "ListPlayer.h"
+#include "player/ListPlayer.h"
 
-#include "Analysis.h"
-#include "FileError.h"
-#include "FileNames.h"
+#include "player/Analysis.h"
+#include "lists/FileError.h"
+#include "lists/FileNames.h"
 
 #include <algorithm>
 #include <utility>

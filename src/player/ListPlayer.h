@@ -5,15 +5,15 @@
 // (PlayerLists.cpp over TDayListSource), the as-run entries (PlayerAsRun.cpp) and the panel
 // (PlayerPanel.cpp, its texts from PanelTextsOf).
 
-#include "AsRunEvent.h"
-#include "ChannelFile.h"
-#include "ChannelPanelView.h"
-#include "CurrentItem.h"
-#include "DayListSource.h"
-#include "FileQuery.h"
-#include "FolderPlay.h"
-#include "PanelTexts.h"
-#include "PlayerChannel.h"
+#include "asrun/AsRunEvent.h"
+#include "settings/ChannelFile.h"
+#include "player/ChannelPanelView.h"
+#include "lists/CurrentItem.h"
+#include "player/DayListSource.h"
+#include "player/FileQuery.h"
+#include "player/FolderPlay.h"
+#include "player/PanelTexts.h"
+#include "player/PlayerChannel.h"
 
 #include <QHash>
 #include <QObject>

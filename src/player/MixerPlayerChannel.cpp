@@ -1,6 +1,6 @@
 // The player's channel on a real sound card: one mixer on the card with one mixer channel.
-#include "PlayerChannel.h"
-#include "SoundMixerChannel.h"
+#include "player/PlayerChannel.h"
+#include "audio/SoundMixerChannel.h"
 
 namespace tessora {
 

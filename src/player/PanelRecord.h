@@ -3,8 +3,8 @@
 // keeps the texts and levels, so that readers without a window (the HTTP server) see exactly
 // what the operator sees, written by the player alone.
 
-#include "ChannelPanelView.h"
-#include "PanelTexts.h"
+#include "player/ChannelPanelView.h"
+#include "player/PanelTexts.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "PanelTexts.h"
+#include "player/PanelTexts.h"
 
-#include "ChannelFile.h"
-#include "FileNames.h"
+#include "settings/ChannelFile.h"
+#include "lists/FileNames.h"
 
 namespace tessora {
 

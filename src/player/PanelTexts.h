@@ -2,7 +2,7 @@
 // What a channel's panel says: one function from the player's state to its texts, so that the
 // window's panel, the station's record of it and any reader without a window say the same.
 
-#include "Calendar.h"
+#include "lists/Calendar.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The player's entries in the as-run log: what the channel sounds (starts with an item's delay,
 // ends and stops with the peak level heard, pauses, resumes), its errors and the lists it follows.
-#include "ListPlayer.h"
+#include "player/ListPlayer.h"
 
-#include "Analysis.h"
+#include "player/Analysis.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 // The sound channel a player drives: a mixer channel on the channel's sound card, or a fake that
 // plays in simulated time in tests.
 
-#include "ChannelOpen.h"
+#include "audio/ChannelOpen.h"
 
 #include <QString>
 

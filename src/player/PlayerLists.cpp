@@ -1,11 +1,11 @@
 // The player's lists and folders, read through TDayListSource and TFileQuery off the GUI thread:
 // the day list at start, a periodic list's or the calendar's day list, the retry of one that
 // failed, a list chosen by hand, and a folder item's files.
-#include "ListPlayer.h"
+#include "player/ListPlayer.h"
 
-#include "FileError.h"
-#include "FileNames.h"
-#include "PeriodicList.h"
+#include "lists/FileError.h"
+#include "lists/FileNames.h"
+#include "lists/PeriodicList.h"
 
 #include <utility>
 

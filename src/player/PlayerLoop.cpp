@@ -2,9 +2,9 @@
 // second after it. Nothing on the GUI thread ever waits for it: ending or destroying a player
 // tells the loop to end and leaves its thread to finish alone, with its own share of what the two
 // threads have in common.
-#include "ListPlayer.h"
+#include "player/ListPlayer.h"
 
-#include "Analysis.h"
+#include "player/Analysis.h"
 
 #include <QMetaObject>
 

@@ -1,7 +1,7 @@
 // The player's panel: its texts from PanelTextsOf, its level gauges and its progress bar.
-#include "ListPlayer.h"
+#include "player/ListPlayer.h"
 
-#include "Analysis.h"
+#include "player/Analysis.h"
 
 namespace tessora {
 

@@ -1,13 +1,13 @@
-#include "PreflightCheck.h"
+#include "player/PreflightCheck.h"
 
-#include "AudioFileRead.h"
-#include "ChannelDay.h"
-#include "CurrentItem.h"
-#include "DateTimeValue.h"
-#include "FileError.h"
-#include "FolderPlay.h"
-#include "SoundMixer.h"
-#include "StationCalendarFile.h"
+#include "audio/AudioFileRead.h"
+#include "settings/ChannelDay.h"
+#include "lists/CurrentItem.h"
+#include "lists/DateTimeValue.h"
+#include "lists/FileError.h"
+#include "player/FolderPlay.h"
+#include "audio/SoundMixer.h"
+#include "settings/StationCalendarFile.h"
 
 #include <QFileInfo>
 #include <QHash>

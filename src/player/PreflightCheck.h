@@ -2,8 +2,8 @@
 // The pre-flight check: what a date's timetables would fail to sound, found before the day
 // starts. No widgets and no clock of its own: the date and the machine are given.
 
-#include "Calendar.h"
-#include "ChannelFile.h"
+#include "lists/Calendar.h"
+#include "settings/ChannelFile.h"
 
 #include <QDate>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Station.h"
+#include "player/Station.h"
 
-#include "FileError.h"
-#include "FileNames.h"
-#include "PeriodicList.h"
+#include "lists/FileError.h"
+#include "lists/FileNames.h"
+#include "lists/PeriodicList.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -292,11 +292,13 @@ void TStation::UseListFile(int index, const QString& path, bool backToList, List
     if (backToList) p->PlayMode = ListMode;
     if (p->Panel()) p->Panel()->SetListLabel(path);
     const QPointer<TListPlayer> player(p);
+    const quint64 choice = ++listChoices_[index];
     RunOffGuiThread(
         this, [path] { return TListPlayer::ReadListFile(path); },
-        [this, index, path, player, done = std::move(done)](OffGuiResult<TListPlayer::ListFileRead> read) {
+        [this, index, path, player, choice, done = std::move(done)](OffGuiResult<TListPlayer::ListFileRead> read) {
             // Replaced meanwhile (the channel file reloaded): the choice went with the old player.
             if (!player || PlayerAt(index) != player) return;
+            if (listChoices_.value(index) != choice) return;  // a later choice of the operator's holds
             QString problem;
             try {
                 player->TakeListFile(path, read.Take());

@@ -5,14 +5,15 @@
 // Player(); none of them writes a player's fields. The players still notice a change at their
 // next tick, as before: a command only sets what the player then acts on.
 
-#include "AsRunLog.h"
-#include "CalendarWatch.h"
-#include "ChannelFile.h"
-#include "DayCheck.h"
-#include "PanelRecord.h"
-#include "ListPlayer.h"
-#include "SettingsStore.h"
+#include "asrun/AsRunLog.h"
+#include "player/CalendarWatch.h"
+#include "settings/ChannelFile.h"
+#include "player/DayCheck.h"
+#include "player/PanelRecord.h"
+#include "player/ListPlayer.h"
+#include "settings/SettingsStore.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -120,7 +121,7 @@ public:
     // channel takes it when the read answers; `done`, if given, then hears on the GUI thread why
     // the list could not be read ("path: reason"; the channel keeps the list it had), or an empty
     // text. A list cut short is applied and Alert says it is damaged. Nothing is told when the
-    // channels were replaced meanwhile.
+    // channels were replaced meanwhile, nor for a choice a later one for the same channel replaced.
     using ListFileDone = std::function<void(const QString& problem)>;
     void UseListFile(int index, const QString& path, bool backToList, ListFileDone done = {});
     // Where the players' file system questions, the calendar's reads, the day's check and
@@ -185,6 +186,9 @@ private:
     QTimer dayTimer_;  // looks for a new day, and a changed calendar, every second
     TCalendarWatch calendarWatch_;
     OffGuiRunner* runner_ = &OffGuiRunner::Detached();
+    // The last list chosen for each channel: reads answer in any order, and only the last choice's
+    // answer may reach the channel.
+    QHash<int, quint64> listChoices_;
 };
 
 }  // namespace tessora

@@ -1,7 +1,7 @@
-#include "StationSnapshot.h"
+#include "player/StationSnapshot.h"
 
-#include "AsRunEvent.h"
-#include "Station.h"
+#include "asrun/AsRunEvent.h"
+#include "player/Station.h"
 
 namespace tessora {
 

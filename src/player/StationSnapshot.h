@@ -3,8 +3,8 @@
 // holds now and next. Taken on the GUI thread (it reads the players' fields) and cheap: it
 // touches no file.
 
-#include "DateTimeValue.h"
-#include "PlayList.h"
+#include "lists/DateTimeValue.h"
+#include "lists/PlayList.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "AsRunDays.h"
+#include "remote/AsRunDays.h"
 
-#include "FileError.h"
-#include "RemoteJson.h"
+#include "lists/FileError.h"
+#include "remote/RemoteJson.h"
 
 #include <QHash>
 

@@ -3,8 +3,8 @@
 // a while: a request is answered from what has been read, and one that finds nothing yet starts
 // the reading and is asked to come again. Today's report comes from the facts gathered anyway.
 
-#include "Calendar.h"
-#include "ChannelFile.h"
+#include "lists/Calendar.h"
+#include "settings/ChannelFile.h"
 
 #include <QDate>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "Metrics.h"
+#include "remote/Metrics.h"
 
 #include <array>
 

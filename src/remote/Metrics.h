@@ -2,8 +2,8 @@
 // The station in Prometheus's text format: per channel its state, its levels, its last item's
 // start offset and the day's counts of started, missed and failed items.
 
-#include "StationFacts.h"
-#include "StationSnapshot.h"
+#include "remote/StationFacts.h"
+#include "player/StationSnapshot.h"
 
 #include <QByteArray>
 

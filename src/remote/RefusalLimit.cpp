@@ -1,4 +1,4 @@
-#include "RefusalLimit.h"
+#include "remote/RefusalLimit.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "RemoteControl.h"
+#include "remote/RemoteControl.h"
 
-#include "Alarm.h"
-#include "Station.h"
+#include "broadcast/Alarm.h"
+#include "player/Station.h"
 
 namespace tessora {
 

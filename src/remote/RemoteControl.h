@@ -3,8 +3,8 @@
 // and the alarm, taken over and given back as the 告警 window does. Each command is noted in the
 // as-run log as a `remote` event with who sent it, from where, and what.
 
-#include "OverrideSession.h"
-#include "StationChannels.h"
+#include "broadcast/OverrideSession.h"
+#include "broadcast/StationChannels.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "RemoteJson.h"
+#include "remote/RemoteJson.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The JSON the HTTP server answers: the station now (the page reads the same), a day's report.
 
-#include "StationFacts.h"
-#include "StationSnapshot.h"
+#include "remote/StationFacts.h"
+#include "player/StationSnapshot.h"
 
 #include <QJsonObject>
 

@@ -1,10 +1,10 @@
-#include "RemoteServer.h"
+#include "remote/RemoteServer.h"
 
-#include "FileError.h"
-#include "RemoteJson.h"
-#include "Metrics.h"
-#include "SoundMixer.h"
-#include "Station.h"
+#include "lists/FileError.h"
+#include "remote/RemoteJson.h"
+#include "remote/Metrics.h"
+#include "audio/SoundMixer.h"
+#include "player/Station.h"
 
 #include <QDateTime>
 #include <QFile>

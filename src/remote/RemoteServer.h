@@ -5,11 +5,11 @@
 // acts through the station's commands; another day's report is read on a thread of its own.
 // Nothing is ever served from disk: the page is built into the program.
 
-#include "AsRunDays.h"
-#include "RefusalLimit.h"
-#include "RemoteControl.h"
-#include "SettingsStore.h"
-#include "StationFacts.h"
+#include "remote/AsRunDays.h"
+#include "remote/RefusalLimit.h"
+#include "remote/RemoteControl.h"
+#include "settings/SettingsStore.h"
+#include "remote/StationFacts.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "StationFacts.h"
+#include "remote/StationFacts.h"
 
-#include "FileError.h"
-#include "Station.h"
+#include "lists/FileError.h"
+#include "player/Station.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,9 +4,9 @@
 // pre-flight check of today and tomorrow. The GUI thread only starts a gathering now and then
 // and reads the last one that finished; nothing it does waits for a file system.
 
-#include "PreflightCheck.h"
-#include "StationReport.h"
-#include "TokenStore.h"
+#include "player/PreflightCheck.h"
+#include "remote/StationReport.h"
+#include "remote/TokenStore.h"
 
 #include <QObject>
 #include <QTimer>

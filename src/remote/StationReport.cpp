@@ -1,7 +1,7 @@
-#include "StationReport.h"
+#include "remote/StationReport.h"
 
-#include "ChannelDay.h"
-#include "FileError.h"
+#include "settings/ChannelDay.h"
+#include "lists/FileError.h"
 
 namespace tessora {
 

@@ -3,9 +3,9 @@
 // for the date against the as-run log, and what it counts per channel. Reads files: never on
 // the GUI thread.
 
-#include "AiringReport.h"
-#include "Calendar.h"
-#include "ChannelFile.h"
+#include "asrun/AiringReport.h"
+#include "lists/Calendar.h"
+#include "settings/ChannelFile.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "TokenStore.h"
+#include "remote/TokenStore.h"
 
-#include "FileError.h"
-#include "TabRecord.h"
+#include "lists/FileError.h"
+#include "lists/TabRecord.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Autostart.h"
+#include "settings/Autostart.h"
 
-#include "FileError.h"
+#include "lists/FileError.h"
 
 #include <QDir>
 #include <QFile>

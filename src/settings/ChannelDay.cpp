@@ -1,6 +1,6 @@
-#include "ChannelDay.h"
+#include "settings/ChannelDay.h"
 
-#include "PeriodicList.h"
+#include "lists/PeriodicList.h"
 
 namespace tessora {
 

@@ -2,9 +2,9 @@
 // A channel's timetable on one date, as its player will follow it: the list the station calendar
 // names for that date, or the day list of its periodic list's line, or its own day list.
 
-#include "Calendar.h"
-#include "ChannelFile.h"
-#include "PlayList.h"
+#include "lists/Calendar.h"
+#include "settings/ChannelFile.h"
+#include "lists/PlayList.h"
 
 #include <QDate>
 #include <QString>

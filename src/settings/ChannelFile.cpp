@@ -1,8 +1,8 @@
-#include "ChannelFile.h"
+#include "settings/ChannelFile.h"
 
-#include "FileError.h"
-#include "GbkText.h"
-#include "RecordFields.h"
+#include "lists/FileError.h"
+#include "lists/GbkText.h"
+#include "lists/RecordFields.h"
 
 #include <QByteArray>
 #include <QFileInfo>

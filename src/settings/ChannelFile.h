@@ -1,7 +1,7 @@
 #pragma once
 // The channel configuration file "tessora.cfg": one 580-byte record per channel, in channel order.
 
-#include "PeriodicList.h"
+#include "lists/PeriodicList.h"
 
 #include <QString>
 

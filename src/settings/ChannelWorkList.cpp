@@ -1,7 +1,7 @@
-#include "ChannelWorkList.h"
+#include "settings/ChannelWorkList.h"
 
-#include "GbkText.h"
-#include "ItemCheck.h"
+#include "lists/GbkText.h"
+#include "lists/ItemCheck.h"
 
 namespace tessora {
 

@@ -2,7 +2,7 @@
 // The rules of the channel configuration dialog, apart from its widgets: a working copy of the
 // channels that the dialog adds to, removes from and edits, and the checks on its fields.
 
-#include "ChannelFile.h"
+#include "settings/ChannelFile.h"
 
 #include <QString>
 #include <QStringList>

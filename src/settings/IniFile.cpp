@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
-#include "FileError.h"
-#include "GbkText.h"
+#include "lists/FileError.h"
+#include "lists/GbkText.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
-#include "SettingsForm.h"
+#include "settings/SettingsForm.h"
 
-#include "DateTimeValue.h"
-#include "GbkText.h"
-#include "ItemCheck.h"
+#include "lists/DateTimeValue.h"
+#include "lists/GbkText.h"
+#include "lists/ItemCheck.h"
 
 #include <QRegularExpression>
 

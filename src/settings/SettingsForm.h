@@ -3,7 +3,7 @@
 // set of settings, and the settings its controls give. Every field is checked before any is
 // taken, so a refused "确定" changes nothing.
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QString>
 

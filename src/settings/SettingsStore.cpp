@@ -1,8 +1,8 @@
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
-#include "DateTimeValue.h"
-#include "FileError.h"
-#include "IniFile.h"
+#include "lists/DateTimeValue.h"
+#include "lists/FileError.h"
+#include "settings/IniFile.h"
 
 
 namespace tessora {

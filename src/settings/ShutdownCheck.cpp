@@ -1,6 +1,6 @@
-#include "ShutdownCheck.h"
+#include "settings/ShutdownCheck.h"
 
-#include "DateTimeValue.h"
+#include "lists/DateTimeValue.h"
 
 #include <cstdint>
 

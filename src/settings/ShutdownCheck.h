@@ -1,7 +1,7 @@
 #pragma once
 // Scheduled power-off: the clock tick asks every second whether the set time of day has come.
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <functional>
 

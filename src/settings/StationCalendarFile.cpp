@@ -1,7 +1,7 @@
-#include "StationCalendarFile.h"
+#include "settings/StationCalendarFile.h"
 
-#include "IniFile.h"
-#include "SettingsStore.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 

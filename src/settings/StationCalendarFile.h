@@ -2,7 +2,7 @@
 // The station calendar of a program folder, read as the station reads it: "calendar.txt", with
 // relative list names in the list folder of the folder's "Tessora.ini".
 
-#include "Calendar.h"
+#include "lists/Calendar.h"
 
 #include <QString>
 

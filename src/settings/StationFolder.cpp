@@ -1,4 +1,4 @@
-#include "StationFolder.h"
+#include "settings/StationFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "SystemPowerOff.h"
+#include "settings/SystemPowerOff.h"
 
-#include "FileError.h"
+#include "lists/FileError.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -3,7 +3,7 @@
 // interactive: the request is the administrator's own setting), and `systemctl poweroff` when
 // logind refuses or cannot be reached.
 
-#include "ShutdownCheck.h"
+#include "settings/ShutdownCheck.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "ChannelPanel.h"
+#include "shell/ChannelPanel.h"
 
-#include "LEDGauge.h"
+#include "widgets/LEDGauge.h"
 
 #include <QKeyEvent>
 #include <QLabel>

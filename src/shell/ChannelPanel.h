@@ -2,7 +2,7 @@
 // One channel's panel in the player area: status line, list and file labels, two level gauges,
 // progress and volume bars, and the play, stop and open buttons.
 
-#include "ChannelPanelView.h"
+#include "player/ChannelPanelView.h"
 
 #include <QGroupBox>
 #include <QPushButton>

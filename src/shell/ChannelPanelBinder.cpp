@@ -1,7 +1,7 @@
-#include "ChannelPanelBinder.h"
+#include "shell/ChannelPanelBinder.h"
 
-#include "ChannelPanel.h"
-#include "Station.h"
+#include "shell/ChannelPanel.h"
+#include "player/Station.h"
 
 #include <QSignalBlocker>
 #include <QSlider>

@@ -1,4 +1,4 @@
-#include "ClockText.h"
+#include "shell/ClockText.h"
 
 namespace tessora {
 

@@ -1,4 +1,4 @@
-#include "EditMask.h"
+#include "shell/EditMask.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ElideMiddle.h"
+#include "shell/ElideMiddle.h"
 
 namespace tessora {
 

@@ -3,13 +3,13 @@
 // themselves belong to the station (TStation); the window shows them and hands the operator's
 // commands to the station.
 
-#include "ChannelWorkList.h"
-#include "ScreenGrab.h"
-#include "ShutdownCheck.h"
-#include "EditorDialogs.h"
-#include "SkinSet.h"
-#include "Station.h"
-#include "StationChannels.h"
+#include "settings/ChannelWorkList.h"
+#include "shell/ScreenGrab.h"
+#include "settings/ShutdownCheck.h"
+#include "editors/EditorDialogs.h"
+#include "shell/SkinSet.h"
+#include "player/Station.h"
+#include "broadcast/StationChannels.h"
 
 #include <QDialog>
 #include <QMainWindow>

@@ -1,11 +1,11 @@
 // The main window's guarded commands: the channel configuration and system settings dialogs
 // behind the administrator password, and the screen lock. They act on the channels and the
 // settings through the station's commands.
-#include "FileError.h"
-#include "MainForm.h"
-#include "PlayerConfig.h"
-#include "PlayerSetting.h"
-#include "Unit5.h"
+#include "lists/FileError.h"
+#include "shell/MainForm.h"
+#include "shell/PlayerConfig.h"
+#include "shell/PlayerSetting.h"
+#include "shell/Unit5.h"
 
 namespace tessora {
 

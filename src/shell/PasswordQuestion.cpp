@@ -1,4 +1,4 @@
-#include "PasswordQuestion.h"
+#include "shell/PasswordQuestion.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "PlayerConfig.h"
+#include "shell/PlayerConfig.h"
 
 #include <QComboBox>
 #include <QLabel>

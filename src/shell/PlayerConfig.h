@@ -2,7 +2,7 @@
 // The channel configuration dialog: adds, removes and edits channels on a working copy. It never
 // touches a player: what it changes reaches the channels through the commands it is given.
 
-#include "ChannelWorkList.h"
+#include "settings/ChannelWorkList.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "PlayerSetting.h"
+#include "shell/PlayerSetting.h"
 
-#include "EditMask.h"
+#include "shell/EditMask.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // The system settings dialog: four pages of settings, taken all together by "确定" or not at
 // all. It works on a copy; the caller applies the result.
 
-#include "SettingsForm.h"
+#include "settings/SettingsForm.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ScreenGrab.h"
+#include "shell/ScreenGrab.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 // The lock's grab where the display offers no global one (Wayland, offscreen): Qt's keyboard and
 // mouse grabs keep keys and pointer within this program, and a pointer that leaves the box is
 // put back where the platform allows it. The desktop's own shortcuts stay out of reach.
-#include "ScreenGrab.h"
+#include "shell/ScreenGrab.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -2,7 +2,7 @@
 // key grab, so the window manager's own shortcuts (Alt+Tab, Super, ...) never reach it while the
 // lock is up; the pointer grab confines the pointer to the password box (made a native window
 // for this) and shows an invisible cursor.
-#include "ScreenGrab.h"
+#include "shell/ScreenGrab.h"
 
 #include <QGuiApplication>
 #include <QWidget>

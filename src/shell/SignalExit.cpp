@@ -1,4 +1,4 @@
-#include "SignalExit.h"
+#include "shell/SignalExit.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

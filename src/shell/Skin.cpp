@@ -1,7 +1,7 @@
-#include "Skin.h"
+#include "shell/Skin.h"
 
-#include "FileError.h"
-#include "IniFile.h"
+#include "lists/FileError.h"
+#include "settings/IniFile.h"
 
 #include <QColor>
 #include <QDir>

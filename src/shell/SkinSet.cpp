@@ -1,4 +1,4 @@
-#include "SkinSet.h"
+#include "shell/SkinSet.h"
 
 #include "base/OffGuiThread.h"
 

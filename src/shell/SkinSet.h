@@ -5,7 +5,7 @@
 // channel configuration dialog and the all-call windows keep the skin of the start until the
 // next start. Scanning and loading run off the GUI thread; the result is applied on it.
 
-#include "Skin.h"
+#include "shell/Skin.h"
 
 #include <QObject>
 #include <QPointer>

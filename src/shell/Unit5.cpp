@@ -1,6 +1,6 @@
-#include "Unit5.h"
+#include "shell/Unit5.h"
 
-#include "LockKeys.h"
+#include "shell/LockKeys.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

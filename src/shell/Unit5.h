@@ -3,7 +3,7 @@
 // administrator password or the fixed unlock code is typed. The main window stays visible behind
 // it, its clock and channels running.
 
-#include "ScreenGrab.h"
+#include "shell/ScreenGrab.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 // tessora: the station itself.
-#include "MainForm.h"
-#include "RemoteServer.h"
-#include "SettingsStore.h"
-#include "SignalExit.h"
-#include "Station.h"
-#include "StationFolder.h"
+#include "shell/MainForm.h"
+#include "remote/RemoteServer.h"
+#include "settings/SettingsStore.h"
+#include "shell/SignalExit.h"
+#include "player/Station.h"
+#include "settings/StationFolder.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "Bevel.h"
+#include "widgets/Bevel.h"
 
 #include <QPainter>
 #include <QSignalBlocker>

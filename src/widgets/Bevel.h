@@ -2,7 +2,7 @@
 // The bevelled frame around the LED widgets: an optional single line, an outer bevel, a border,
 // an inner bevel and a border space, drawn from the outside in.
 
-#include "ChangeValue.h"
+#include "widgets/ChangeValue.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "BevelControl.h"
+#include "widgets/BevelControl.h"
 
-#include "ChangeValue.h"
+#include "widgets/ChangeValue.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the LED widgets: a widget with a bevel frame whose inside is filled with `Color`.
 
-#include "Bevel.h"
+#include "widgets/Bevel.h"
 
 #include <QWidget>
 

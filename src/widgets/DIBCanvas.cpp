@@ -1,4 +1,4 @@
-#include "DIBCanvas.h"
+#include "widgets/DIBCanvas.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // Off-screen drawing for the LED widgets: an image canvas, and a bevelled control that paints
 // its inside from such a canvas in one copy, so that it can redraw at once without flicker.
 
-#include "BevelControl.h"
+#include "widgets/BevelControl.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
-#include "LEDGauge.h"
+#include "widgets/LEDGauge.h"
 
-#include "ChangeValue.h"
-#include "ColorRef.h"
+#include "widgets/ChangeValue.h"
+#include "widgets/ColorRef.h"
 
 #include <QResizeEvent>
 

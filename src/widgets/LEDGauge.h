@@ -1,8 +1,8 @@
 #pragma once
 // TLEDGauge: a bar meter of LED spots showing a value from 0 to 100 in up to three colour zones.
 
-#include "DIBCanvas.h"
-#include "LEDGaugeLayout.h"
+#include "widgets/DIBCanvas.h"
+#include "widgets/LEDGaugeLayout.h"
 
 #include <array>
 #include <functional>

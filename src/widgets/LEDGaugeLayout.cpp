@@ -1,4 +1,4 @@
-#include "LEDGaugeLayout.h"
+#include "widgets/LEDGaugeLayout.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "LEDLabel.h"
+#include "widgets/LEDLabel.h"
 
-#include "ChangeValue.h"
-#include "ColorRef.h"
+#include "widgets/ChangeValue.h"
+#include "widgets/ColorRef.h"
 
 #include <QPainter>
 #include <QResizeEvent>

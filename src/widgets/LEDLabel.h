@@ -1,9 +1,9 @@
 #pragma once
 // TLEDLabel: shows its caption as a row of LED dot-matrix character cells, and can scroll it.
 
-#include "BevelControl.h"
-#include "LEDFont.h"
-#include "LEDText.h"
+#include "widgets/BevelControl.h"
+#include "widgets/LEDFont.h"
+#include "widgets/LEDText.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "LEDText.h"
+#include "widgets/LEDText.h"
 
 #include <QStringEncoder>
 

@@ -1,8 +1,8 @@
 // The day's report against as-run events the tests write: which start counts for an item,
 // and which do not.
-#include "AiringReport.h"
+#include "asrun/AiringReport.h"
 
-#include "FileError.h"
+#include "lists/FileError.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

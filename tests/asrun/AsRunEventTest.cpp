@@ -1,5 +1,5 @@
 // The as-run log's lines: exactly as written, read back, and what is not a line.
-#include "AsRunEvent.h"
+#include "asrun/AsRunEvent.h"
 
 #include <gtest/gtest.h>
 

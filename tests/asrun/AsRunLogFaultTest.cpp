@@ -1,8 +1,8 @@
 // The as-run log under faults of its folder: a full disk, a file size limit that cuts a line
 // part-way, a read-only folder, a folder that is a file, and a writer killed while it writes.
 // Afterwards the log holds whole lines only, the lines of the fault among them, in order.
-#include "AiringReport.h"
-#include "AsRunLog.h"
+#include "asrun/AiringReport.h"
+#include "asrun/AsRunLog.h"
 
 #include "AsRunLogTestSupport.h"
 #include "TempFolder.h"

@@ -1,6 +1,6 @@
 // The as-run log's writer on a real folder: lines appended in order to their date's file, old
 // days removed, and a folder that cannot take them said once without stopping anything.
-#include "AsRunLog.h"
+#include "asrun/AsRunLog.h"
 
 #include "AsRunLogTestSupport.h"
 #include "TempFolder.h"

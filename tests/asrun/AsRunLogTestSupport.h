@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of the log's writer share: the lines of a file, and what the log said.
 
-#include "AsRunLog.h"
+#include "asrun/AsRunLog.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The all-call and alarm windows offscreen, against channels that record their commands.
-#include "Alarm.h"
+#include "broadcast/Alarm.h"
 #include "FakeBroadcastChannels.h"
-#include "MultiAreaPlay.h"
+#include "broadcast/MultiAreaPlay.h"
 
 #include <QCheckBox>
 #include <QLabel>

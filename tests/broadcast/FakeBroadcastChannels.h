@@ -1,8 +1,8 @@
 #pragma once
 // Channels as the override windows see them, recording every command they are given.
 
-#include "BroadcastChannels.h"
-#include "ChannelFile.h"
+#include "broadcast/BroadcastChannels.h"
+#include "settings/ChannelFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The channels an override holds: take-over and give-back, and the common play, pause and stop.
 #include "FakeBroadcastChannels.h"
-#include "OverrideSession.h"
+#include "broadcast/OverrideSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Take-over and give-back at the players' ticks: the station's real channels on fake sound
 // channels, ticked in simulated time, for channels on their timetable, playing a file by hand,
 // paused and stopped.
-#include "OverrideSession.h"
-#include "PlayList.h"
+#include "broadcast/OverrideSession.h"
+#include "lists/PlayList.h"
 #include "PlayerTestSupport.h"
-#include "Station.h"
-#include "StationChannels.h"
+#include "player/Station.h"
+#include "broadcast/StationChannels.h"
 
 #include <gtest/gtest.h>
 

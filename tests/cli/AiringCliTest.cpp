@@ -1,8 +1,8 @@
 // tessora-cli check and report on a small station folder: the exact lines, the exit status,
 // and the errors.
-#include "ChannelFile.h"
+#include "settings/ChannelFile.h"
 #include "CliRun.h"
-#include "PeriodicList.h"
+#include "lists/PeriodicList.h"
 #include "TempFolder.h"
 
 #include <QDate>

@@ -1,9 +1,9 @@
 // The station calendar through tessora-cli: day, due, check and report on each day of the school
 // year, a calendar that cannot be read, and the import of iCalendar feeds.
-#include "CalendarImport.h"
-#include "ChannelFile.h"
+#include "cli/CalendarImport.h"
+#include "settings/ChannelFile.h"
 #include "CliRun.h"
-#include "Command.h"
+#include "cli/Command.h"
 #include "SchoolYear.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 // tessora-cli as an operator's script sees it: the exact output, the exit status, and nothing
 // written when something is wrong.
-#include "ChannelFile.h"
+#include "settings/ChannelFile.h"
 #include "CliRun.h"
 #include "TempFolder.h"
 

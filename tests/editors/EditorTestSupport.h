@@ -1,8 +1,8 @@
 #pragma once
 // Fakes of the editors' dialogs and small helpers of their tests.
 
-#include "EditorDialogs.h"
-#include "SettingsStore.h"
+#include "editors/EditorDialogs.h"
+#include "settings/SettingsStore.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The list editor's tab "校历" offscreen: the rules table and the year view of the school year,
 // edits through a fake rule dialog saved atomically with comments and unreadable lines kept, a
 // file that cannot be read never written over, and the real rule dialog's checks.
-#include "CalendarSheet.h"
+#include "editors/CalendarSheet.h"
 #include "EditorTestSupport.h"
 #include "SchoolYear.h"
 

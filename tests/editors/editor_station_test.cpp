@@ -3,8 +3,8 @@
 // capturing virtual output.
 #include "CaptureAnalysis.h"
 #include "EditorTestSupport.h"
-#include "ItemEditor.h"
-#include "ListEditor.h"
+#include "editors/ItemEditor.h"
+#include "editors/ListEditor.h"
 #include "StationRun.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 // The item editor offscreen: its messages in order, the end time from a file's length, and the
 // preview heard through a virtual capture output.
 #include "CaptureFile.h"
-#include "DateTimeValue.h"
+#include "lists/DateTimeValue.h"
 #include "EditorTestSupport.h"
-#include "ItemEditor.h"
+#include "editors/ItemEditor.h"
 #include "LoopWatch.h"
 #include "SlowFile.h"
-#include "SoundMixerChannel.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The list editor offscreen with fake dialogs and a fake item editor: naming on save, opening
 // each kind of list, the day grid and the calendar, and what a failed open leaves.
-#include "DateTimeValue.h"
+#include "lists/DateTimeValue.h"
 #include "EditorTestSupport.h"
-#include "ListEditor.h"
+#include "editors/ListEditor.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

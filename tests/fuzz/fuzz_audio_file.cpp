@@ -1,6 +1,6 @@
 // The audio file reader on any bytes: written to a file (the reader opens files by name), opened,
 // read for a while, sought and read again. Every failure must be an EAudioReadError.
-#include "AudioFileRead.h"
+#include "audio/AudioFileRead.h"
 
 #include <QByteArray>
 #include <QDir>

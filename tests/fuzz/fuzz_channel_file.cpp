@@ -1,4 +1,4 @@
-#include "ChannelFile.h"
+#include "settings/ChannelFile.h"
 
 #include <cstddef>
 #include <cstdint>

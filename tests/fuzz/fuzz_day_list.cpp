@@ -1,4 +1,4 @@
-#include "PlayList.h"
+#include "lists/PlayList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "PeriodicList.h"
+#include "lists/PeriodicList.h"
 
 #include <cstddef>
 #include <cstdint>

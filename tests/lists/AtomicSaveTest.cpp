@@ -1,7 +1,7 @@
 // An atomic save: the file is replaced whole, keeps its permissions and a link to it, and a
 // temporary file that a crashed save left beside it goes at the next save of the same file,
 // never anything else.
-#include "FileError.h"
+#include "lists/FileError.h"
 
 #include "TempFolder.h"
 

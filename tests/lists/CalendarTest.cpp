@@ -1,8 +1,8 @@
 // The station calendar: reading its lines, which rule governs a channel's day, and the day list
 // that comes of it.
-#include "Calendar.h"
-#include "CurrentItem.h"
-#include "FileError.h"
+#include "lists/Calendar.h"
+#include "lists/CurrentItem.h"
+#include "lists/FileError.h"
 #include "SchoolYear.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "CurrentItem.h"
-#include "FileError.h"
+#include "lists/CurrentItem.h"
+#include "lists/FileError.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

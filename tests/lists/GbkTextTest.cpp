@@ -1,4 +1,4 @@
-#include "GbkText.h"
+#include "lists/GbkText.h"
 
 #include <gtest/gtest.h>
 

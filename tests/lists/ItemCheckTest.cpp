@@ -1,5 +1,5 @@
-#include "DateTimeValue.h"
-#include "ItemCheck.h"
+#include "lists/DateTimeValue.h"
+#include "lists/ItemCheck.h"
 
 #include <gtest/gtest.h>
 

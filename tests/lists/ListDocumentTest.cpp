@@ -1,5 +1,5 @@
-#include "FileError.h"
-#include "ListDocument.h"
+#include "lists/FileError.h"
+#include "lists/ListDocument.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +138,7 @@ TEST(ListDocument, AFailedOpenKeepsTheListAndTheName) {
     for (const char* name : {"damaged.lst", "missing.lst", "pipe.lst", "missing.lsm"}) {
         const auto opened = ReadListFile(dir.Path(name));
         ASSERT_TRUE(opened);
-        EXPECT_FALSE(opened->Error.isEmpty()) << name.toStdString();
+        EXPECT_FALSE(opened->Error.isEmpty()) << name;
         EXPECT_FALSE(document.TakeOpened(*opened));
         EXPECT_EQ(document.CurrentFileName, dir.Path("mine.lst"));
         EXPECT_EQ(document.EditedDayList.Items.size(), 1u);

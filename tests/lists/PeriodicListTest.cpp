@@ -1,5 +1,5 @@
-#include "FileError.h"
-#include "PeriodicList.h"
+#include "lists/FileError.h"
+#include "lists/PeriodicList.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

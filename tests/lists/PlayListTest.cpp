@@ -1,7 +1,7 @@
-#include "DateTimeValue.h"
-#include "FileError.h"
-#include "FileNames.h"
-#include "PlayList.h"
+#include "lists/DateTimeValue.h"
+#include "lists/FileError.h"
+#include "lists/FileNames.h"
+#include "lists/PlayList.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

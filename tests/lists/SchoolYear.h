@@ -6,9 +6,9 @@
 // day. Each list holds one item, 08:00:00 to 08:00:30, titled with the list's name and playing
 // "/m/NAME.wav", so that what sounds tells which list was followed.
 
-#include "DateTimeValue.h"
-#include "PeriodicList.h"
-#include "PlayList.h"
+#include "lists/DateTimeValue.h"
+#include "lists/PeriodicList.h"
+#include "lists/PlayList.h"
 #include "TempFolder.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 // The level analyser on sound made in the test.
-#include "Analysis.h"
+#include "player/Analysis.h"
 #include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>

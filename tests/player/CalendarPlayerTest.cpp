@@ -1,9 +1,9 @@
 // The station calendar where the station acts: the player's tick on each day of the school year,
 // across midnight into and out of a rule, the calendar file as the station watches it, and the
 // pre-flight check.
-#include "CalendarWatch.h"
+#include "player/CalendarWatch.h"
 #include "PlayerTestSupport.h"
-#include "PreflightCheck.h"
+#include "player/PreflightCheck.h"
 #include "SchoolYear.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The station's own check: once per date, in the background, its findings as error events.
-#include "DayCheck.h"
+#include "player/DayCheck.h"
 
-#include "PeriodicList.h"
+#include "lists/PeriodicList.h"
 #include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // What fails inside a tick stays in the panel; the channel goes on following its timetable.
 #include "PlayerTestSupport.h"
 
-#include "FileError.h"
-#include "PlayList.h"
+#include "lists/FileError.h"
+#include "lists/PlayList.h"
 #include "SlowFile.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // File system questions the tick asks without waiting: an inline answer comes within the ask, a
 // hung one is not started again, counts as late after its patience, and its late answer is
 // taken once; the owner hears of the answer and of the lateness.
-#include "FileQuery.h"
+#include "player/FileQuery.h"
 
 #include <QObject>
 #include <QTest>

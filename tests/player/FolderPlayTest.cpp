@@ -1,5 +1,5 @@
 // Which files a folder item plays, and in which order.
-#include "FolderPlay.h"
+#include "player/FolderPlay.h"
 #include "PlayerTestSupport.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "PlayerTestSupport.h"
 
-#include "DateTimeValue.h"
+#include "lists/DateTimeValue.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // Fakes and a simulated clock for the channel player: a panel that records what it is shown,
 // a sound channel that plays in simulated time, and a player stepped tick by tick in it.
 
-#include "ListPlayer.h"
-#include "SettingsStore.h"
-#include "SoundMixerChannel.h"
+#include "player/ListPlayer.h"
+#include "settings/SettingsStore.h"
+#include "audio/SoundMixerChannel.h"
 #include "TempFolder.h"
 
 #include <QDate>

@@ -1,8 +1,8 @@
 // The pre-flight check against small stations in a temporary folder, with a fake reader and a
 // given number of outputs: each problem, where it is reported, and a clean station.
-#include "PreflightCheck.h"
+#include "player/PreflightCheck.h"
 
-#include "PeriodicList.h"
+#include "lists/PeriodicList.h"
 #include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The station's commands without any window: what each one does to its channel, and the
 // channels' lifetime (start, restart, stop all).
-#include "FileError.h"
-#include "PlayList.h"
+#include "lists/FileError.h"
+#include "lists/PlayList.h"
 #include "PlayerTestSupport.h"
-#include "Station.h"
+#include "player/Station.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

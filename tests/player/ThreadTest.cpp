@@ -1,8 +1,8 @@
 // The player's own thread on a real event loop, and the real mixer channel behind it.
-#include "Analysis.h"
+#include "player/Analysis.h"
 #include "CaptureAnalysis.h"
-#include "FileError.h"
-#include "PlayList.h"
+#include "lists/FileError.h"
+#include "lists/PlayList.h"
 #include "PlayerTestSupport.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // A week of a periodic list stepped through tick by tick.
-#include "PlayList.h"
+#include "lists/PlayList.h"
 #include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // The HTTP server on a running station: real players on capture outputs, the server on the
 // loopback, requests over the network. Refusals change nothing; control acts as the panel's
 // buttons and the alarm window do, and is noted in the as-run log.
-#include "AiringReport.h"
+#include "asrun/AiringReport.h"
 #include "CaptureAnalysis.h"
 #include "HttpClient.h"
 #include "PlayerTestSupport.h"
 #include "PrometheusText.h"
-#include "OverrideSession.h"
-#include "RemoteServer.h"
+#include "broadcast/OverrideSession.h"
+#include "remote/RemoteServer.h"
 #include "StationRun.h"
-#include "Station.h"
-#include "StationChannels.h"
+#include "player/Station.h"
+#include "broadcast/StationChannels.h"
 
 #include <QDateTime>
 #include <QDir>

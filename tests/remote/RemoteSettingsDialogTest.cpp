@@ -1,6 +1,6 @@
 // The system settings dialog's 远程 page: its three fields show the settings, are taken by 确定,
 // and a bad address or port is refused with a message, changing nothing.
-#include "PlayerSetting.h"
+#include "shell/PlayerSetting.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

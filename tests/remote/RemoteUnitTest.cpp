@@ -1,14 +1,14 @@
 // The HTTP server's parts without a network: tokens, the refusal limit, the day's counts, the
 // metrics text and the settings that turn the server on.
-#include "FileError.h"
-#include "Metrics.h"
+#include "lists/FileError.h"
+#include "remote/Metrics.h"
 #include "PlayerTestSupport.h"
 #include "PrometheusText.h"
-#include "RefusalLimit.h"
-#include "SettingsForm.h"
-#include "SettingsStore.h"
-#include "StationReport.h"
-#include "TokenStore.h"
+#include "remote/RefusalLimit.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsStore.h"
+#include "remote/StationReport.h"
+#include "remote/TokenStore.h"
 
 #include <QFileInfo>
 

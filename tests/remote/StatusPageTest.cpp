@@ -1,7 +1,7 @@
 // The status page in a real browser against the real station: tessora on capture outputs with
 // its HTTP server on, a token made by tessora-cli, and headless Chromium driven by
 // status_page.py. The screenshots land in TESSORA_SCREENSHOTS when set (the README's come so).
-#include "PlayList.h"
+#include "lists/PlayList.h"
 #include "StationRun.h"
 
 #include <QDir>

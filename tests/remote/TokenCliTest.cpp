@@ -1,7 +1,7 @@
 // tessora-cli token: add prints a token once and keeps only its hash; list and remove.
 #include "CliRun.h"
 #include "TempFolder.h"
-#include "TokenStore.h"
+#include "remote/TokenStore.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
-#include "ChannelFile.h"
-#include "FileError.h"
+#include "settings/ChannelFile.h"
+#include "lists/FileError.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ChannelWorkList.h"
+#include "settings/ChannelWorkList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The logind power-off against a stand-in for logind on the private session bus that
 // dbus-run-session gives this test. The fallback only writes a file.
-#include "SystemPowerOff.h"
+#include "settings/SystemPowerOff.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

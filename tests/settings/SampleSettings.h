@@ -1,8 +1,8 @@
 #pragma once
 // A set of settings in which every field differs from its default.
 
-#include "DateTimeValue.h"
-#include "SettingsStore.h"
+#include "lists/DateTimeValue.h"
+#include "settings/SettingsStore.h"
 
 namespace tessora::test {
 

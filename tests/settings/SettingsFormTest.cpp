@@ -1,6 +1,6 @@
-#include "DateTimeValue.h"
+#include "lists/DateTimeValue.h"
 #include "SampleSettings.h"
-#include "SettingsForm.h"
+#include "settings/SettingsForm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DateTimeValue.h"
-#include "SettingsStore.h"
+#include "lists/DateTimeValue.h"
+#include "settings/SettingsStore.h"
 #include "TempFolder.h"
 
 #include <QFileInfo>

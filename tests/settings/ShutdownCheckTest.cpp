@@ -1,5 +1,5 @@
-#include "DateTimeValue.h"
-#include "ShutdownCheck.h"
+#include "lists/DateTimeValue.h"
+#include "settings/ShutdownCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Where the station keeps its files, and what a new station folder starts with.
-#include "Autostart.h"
-#include "FileError.h"
-#include "StationFolder.h"
+#include "settings/Autostart.h"
+#include "lists/FileError.h"
+#include "settings/StationFolder.h"
 #include "TempFolder.h"
 
 #include <QDir>

@@ -1,15 +1,15 @@
 // Every shipped skin readable in every window: each window is made as the program makes it, in
 // each skin, rendered offscreen, and the text of its labels, edits, tables, tabs and buttons is
 // measured against the background it stands on (contrast ratio at least 4.5, WCAG AA).
-#include "ItemEditor.h"
-#include "ListEditor.h"
-#include "MainForm.h"
-#include "PlayerConfig.h"
-#include "PlayerSetting.h"
+#include "editors/ItemEditor.h"
+#include "editors/ListEditor.h"
+#include "shell/MainForm.h"
+#include "shell/PlayerConfig.h"
+#include "shell/PlayerSetting.h"
 #include "PlayerTestSupport.h"
-#include "SettingsStore.h"
-#include "Skin.h"
-#include "Unit5.h"
+#include "settings/SettingsStore.h"
+#include "shell/Skin.h"
+#include "shell/Unit5.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

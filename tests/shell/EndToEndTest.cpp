@@ -1,7 +1,7 @@
 // The real program, offscreen, in a program folder of its own, with two channels on two virtual
 // capture outputs. The captured sound shows what each channel played and when.
 #include "CaptureAnalysis.h"
-#include "ChannelFile.h"
+#include "settings/ChannelFile.h"
 #include "SlowFile.h"
 #include "StationRun.h"
 

@@ -1,13 +1,13 @@
 // The lock window, its key filter, the two configuration dialogs and the edit-mask notation,
 // offscreen.
-#include "DateTimeValue.h"
-#include "EditMask.h"
-#include "LockKeys.h"
-#include "PasswordQuestion.h"
-#include "PlayerConfig.h"
-#include "PlayerSetting.h"
+#include "lists/DateTimeValue.h"
+#include "shell/EditMask.h"
+#include "shell/LockKeys.h"
+#include "shell/PasswordQuestion.h"
+#include "shell/PlayerConfig.h"
+#include "shell/PlayerSetting.h"
 #include "SampleSettings.h"
-#include "Unit5.h"
+#include "shell/Unit5.h"
 
 #include <QCheckBox>
 #include <QComboBox>

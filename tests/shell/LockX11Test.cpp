@@ -2,7 +2,7 @@
 // through the X server reaches no other client, not even one that grabbed it the way a window
 // manager does, and the pointer cannot leave the password box. After unlocking both work again,
 // and the lock can be taken again.
-#include "Unit5.h"
+#include "shell/Unit5.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The main window's guarded commands offscreen: the password question before the dialogs, what
 // confirming and cancelling leave running, the lock, and the scheduled power-off at the clock tick.
-#include "ChannelPanel.h"
-#include "MainForm.h"
-#include "PlayerConfig.h"
-#include "PlayerSetting.h"
+#include "shell/ChannelPanel.h"
+#include "shell/MainForm.h"
+#include "shell/PlayerConfig.h"
+#include "shell/PlayerSetting.h"
 #include "PlayerTestSupport.h"
-#include "Unit5.h"
+#include "shell/Unit5.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

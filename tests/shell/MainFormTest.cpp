@@ -1,17 +1,17 @@
 // The main window offscreen: panels, buttons, the clock, the progress bar and the guarded exit.
-#include "Alarm.h"
-#include "ChannelPanel.h"
-#include "ClockText.h"
-#include "ElideMiddle.h"
-#include "IniFile.h"
-#include "LEDGauge.h"
-#include "LEDLabel.h"
-#include "ListEditor.h"
-#include "MainForm.h"
-#include "MultiAreaPlay.h"
-#include "PlayerConfig.h"
+#include "broadcast/Alarm.h"
+#include "shell/ChannelPanel.h"
+#include "shell/ClockText.h"
+#include "shell/ElideMiddle.h"
+#include "settings/IniFile.h"
+#include "widgets/LEDGauge.h"
+#include "widgets/LEDLabel.h"
+#include "editors/ListEditor.h"
+#include "shell/MainForm.h"
+#include "broadcast/MultiAreaPlay.h"
+#include "shell/PlayerConfig.h"
 #include "PlayerTestSupport.h"
-#include "Unit5.h"
+#include "shell/Unit5.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -248,7 +248,7 @@ private slots:
         chosenFile = lst;
         window->ChooseListFile(0, false);  // "日列表" returns the channel to its timetable
         QCOMPARE(p->PlayMode, uint8_t(ListMode));
-        QCOMPARE(p->DayListFile, lst);
+        QTRY_COMPARE_WITH_TIMEOUT(p->DayListFile, lst, 10000);  // the list is read off the GUI thread
         QCOMPARE(p->DayList.Items.size(), size_t(1));
         QCOMPARE(window->PanelOf(0)->tListFile->text(), lst);
 

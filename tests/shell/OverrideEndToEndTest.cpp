@@ -1,10 +1,10 @@
 // The alarm heard through the virtual capture outputs: the real station, its main window and the
 // alarm window offscreen, two channels following their timetables on outputs of their own.
-#include "Alarm.h"
+#include "broadcast/Alarm.h"
 #include "AlarmTone.h"
 #include "CaptureAnalysis.h"
-#include "MainForm.h"
-#include "PlayList.h"
+#include "shell/MainForm.h"
+#include "lists/PlayList.h"
 #include "PlayerTestSupport.h"
 #include "StationRun.h"
 

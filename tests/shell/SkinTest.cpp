@@ -1,6 +1,6 @@
 // Skins: finding them, reading them, and which windows take which skin when.
-#include "Skin.h"
-#include "SkinSet.h"
+#include "shell/Skin.h"
+#include "shell/SkinSet.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The bevel frame shared by the LED widgets: its width and what it paints, ring by ring.
 
-#include "Bevel.h"
-#include "BevelControl.h"
+#include "widgets/Bevel.h"
+#include "widgets/BevelControl.h"
 
 #include <QPainter>
 #include <QTest>

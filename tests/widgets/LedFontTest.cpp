@@ -1,6 +1,6 @@
 // The font bitmaps compiled into the widgets, and their recolouring.
 
-#include "LEDFont.h"
+#include "widgets/LEDFont.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The LED level gauge: its geometry in numbers, its pixels, and when it redraws.
 
-#include "ColorRef.h"
-#include "LEDGauge.h"
+#include "widgets/ColorRef.h"
+#include "widgets/LEDGauge.h"
 #include "WidgetTestSupport.h"
 
 #include <QPainter>

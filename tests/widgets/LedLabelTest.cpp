@@ -1,7 +1,7 @@
 // The LED text display as a widget: its size rule, the pixels of its cells, scrolling.
 
-#include "ColorRef.h"
-#include "LEDLabel.h"
+#include "widgets/ColorRef.h"
+#include "widgets/LEDLabel.h"
 #include "WidgetTestSupport.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The caption-to-cells rules of the LED text display, without a widget.
 
-#include "LEDFont.h"
-#include "LEDText.h"
+#include "widgets/LEDFont.h"
+#include "widgets/LEDText.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // tessora-gallery: renders the LED widgets in the main window's configurations, and a few
 // others, into one PNG picture.  Usage: tessora-gallery OUTPUT.png
 
-#include "ColorRef.h"
-#include "LEDGauge.h"
-#include "LEDLabel.h"
+#include "widgets/ColorRef.h"
+#include "widgets/LEDGauge.h"
+#include "widgets/LEDLabel.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The mixer channel heard through a capturing virtual output: what reaches the device, sample
 // by sample, for play to the end, loops, volume, pause, stop, seek, lent data and lost devices.
 #include "MixerTestSupport.h"
-#include "SoundMixerChannel.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QDateTime>
 

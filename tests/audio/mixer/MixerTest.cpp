@@ -1,7 +1,7 @@
 // The mixer's properties, device choice and opening, its error texts, and the position map.
 #include "MixerTestSupport.h"
-#include "PositionTimes.h"
-#include "SoundMixerChannel.h"
+#include "audio/PositionTimes.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <gtest/gtest.h>
 

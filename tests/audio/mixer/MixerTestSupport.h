@@ -3,7 +3,7 @@
 // back, and waiting on the Qt event loop.
 
 #include "CaptureFile.h"
-#include "SoundMixerChannel.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QString>
 

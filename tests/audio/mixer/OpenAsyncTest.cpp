@@ -4,7 +4,7 @@
 #include "LoopWatch.h"
 #include "MixerTestSupport.h"
 #include "SlowFile.h"
-#include "SoundMixerChannel.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QElapsedTimer>
 #include <QFile>

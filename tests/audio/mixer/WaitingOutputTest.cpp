@@ -1,6 +1,6 @@
 // The outputs of a sound server that comes up after the program: a stand-in serves until the
 // real outputs can be listed, then they take over.
-#include "AudioOutput.h"
+#include "audio/AudioOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // MIDI files: rendered with the sound font, length known at open, seekable and repeatable.
 
-#include "MidiDecoder.h"
+#include "audio/MidiDecoder.h"
 #include "ReaderTestSupport.h"
 
 #include <gtest/gtest.h>

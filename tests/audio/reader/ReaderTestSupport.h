@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the reader tests: whole-file decoding and tone measurements.
 
-#include "AudioFileRead.h"
+#include "audio/AudioFileRead.h"
 #include "AudioFixtures.h"
 
 #include <cstdint>
