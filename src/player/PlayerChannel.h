@@ -3,6 +3,7 @@
 // plays in simulated time in tests.
 
 #include "audio/ChannelOpen.h"
+#include "audio/SoundMixerChannel.h"
 
 #include <QString>
 
