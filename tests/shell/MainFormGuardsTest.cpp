@@ -87,12 +87,12 @@ class MainFormGuardsTest : public QObject {
         services.askPassword = [this](QWidget*, const QString& password) {
             return !typed.isEmpty() && typed.takeFirst() == password;
         };
-        services.showMessage = [this](QWidget*, const QString& text) { told << text; };
-        services.tellBeforeClosing = [this](QWidget*, const QString& text) { told << text; };
+        services.showMessageWithoutWaiting = [this](QWidget*, const QString& text) { told << text; };
+        services.warnAndWait = [this](QWidget*, const QString& text) { told << text; };
         services.chooseFile = [](QWidget*, const QString&, const QString&) { return QString(); };
         services.chooseFolder = [](QWidget*, const QString&) { return QString(); };
-        services.inform = [this](QWidget*, const QString& text) { told << text; };
-        services.tell = [this](QWidget*, const QString& text) { told << text; };
+        services.informAndWait = [this](QWidget*, const QString& text) { told << text; };
+        services.tellAndWait = [this](QWidget*, const QString& text) { told << text; };
         services.outputNames = [] { return QStringList{"默认输出", "Virtual output 1"}; };
         services.screenGrab = MakeQtScreenGrab;
         auto fake = std::make_unique<FakePowerOff>(Folder() + "Tessora.ini");

@@ -131,12 +131,12 @@ class MainFormTest : public QObject {
         });
         MainWindowServices services;
         services.askPassword = [this](QWidget*, const QString& password) { return typedPassword == password; };
-        services.showMessage = [this](QWidget*, const QString& text) { messages << text; };
-        services.tellBeforeClosing = [this](QWidget*, const QString& text) { toldBeforeClosing << text; };
+        services.showMessageWithoutWaiting = [this](QWidget*, const QString& text) { messages << text; };
+        services.warnAndWait = [this](QWidget*, const QString& text) { toldBeforeClosing << text; };
         services.chooseFile = [this](QWidget*, const QString&, const QString&) { return chosenFile; };
         services.screenGrab = MakeQtScreenGrab;
         services.powerOff = std::make_unique<NoPowerOff>();
-        services.editorDialogs.showMessage = services.showMessage;
+        services.editorDialogs.warnAndWait = services.showMessageWithoutWaiting;
         services.editorDialogs.chooseOpenFile = [this](QWidget*, const QString&, const QString&, const QString&) { return chosenFile; };
         services.editorDialogs.chooseSaveFile = services.editorDialogs.chooseOpenFile;
         window = std::make_unique<TfrmMain>(*station, std::move(services));

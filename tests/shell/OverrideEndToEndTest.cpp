@@ -90,12 +90,12 @@ private slots:
         TStation station(Folder(), passwords, MixerChannelFactory());
         MainWindowServices services;
         services.askPassword = [](QWidget*, const QString&) { return true; };
-        services.showMessage = [](QWidget*, const QString& text) { qWarning("message: %s", qPrintable(text)); };
-        services.tellBeforeClosing = services.showMessage;
+        services.showMessageWithoutWaiting = [](QWidget*, const QString& text) { qWarning("message: %s", qPrintable(text)); };
+        services.warnAndWait = services.showMessageWithoutWaiting;
         services.chooseFile = [](QWidget*, const QString&, const QString&) { return QString(); };
         services.screenGrab = MakeQtScreenGrab;
         services.powerOff = std::make_unique<NoPowerOff>();
-        services.editorDialogs.showMessage = services.showMessage;
+        services.editorDialogs.warnAndWait = services.showMessageWithoutWaiting;
         auto window = std::make_unique<TfrmMain>(station, std::move(services));
         window->resize(1024, 700);
         window->show();
