@@ -6,6 +6,7 @@
 #include "shell/MainForm.h"
 #include "shell/PlayerConfig.h"
 #include "shell/PlayerSetting.h"
+#include "OffscreenStation.h"
 #include "PlayerTestSupport.h"
 #include "settings/SettingsStore.h"
 #include "shell/Skin.h"
@@ -67,16 +68,8 @@ double TextContrast(const QImage& image, const QRect& area) {
     return best;
 }
 
-class NoPowerOff : public PowerOff {
-public:
-    void Request() override {}
-};
-
-class NoPasswords : public PasswordStore {
-public:
-    std::optional<QString> Read() override { return QString(); }
-    bool Write(const QString&) override { return true; }
-};
+using tessora::test::NoPowerOff;
+using tessora::test::NoPasswords;
 
 // One piece of text of a window: where it stands, in the widget's coordinates.
 struct TextPlace {

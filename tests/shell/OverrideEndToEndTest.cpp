@@ -5,6 +5,7 @@
 #include "CaptureAnalysis.h"
 #include "shell/MainForm.h"
 #include "lists/PlayList.h"
+#include "OffscreenStation.h"
 #include "PlayerTestSupport.h"
 #include "StationRun.h"
 
@@ -18,10 +19,7 @@ using namespace tessora;
 
 namespace {
 
-class NoPowerOff : public PowerOff {
-public:
-    void Request() override {}
-};
+using test::NoPowerOff;
 
 constexpr int64_t kSlackMs = 1500;  // a functional test on a busy machine, not a timing benchmark
 
