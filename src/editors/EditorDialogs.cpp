@@ -11,7 +11,7 @@ namespace tessora {
 
 EditorDialogs EditorDialogs::Platform() {
     EditorDialogs dialogs;
-    dialogs.showMessage = [](QWidget* parent, const QString& text) {
+    dialogs.warnAndWait = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, kApplicationTitle, text);
     };
     dialogs.chooseOpenFile = [](QWidget* parent, const QString& title, const QString& folder, const QString& filter) {

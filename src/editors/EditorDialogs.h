@@ -12,7 +12,7 @@ namespace tessora {
 
 struct EditorDialogs {
     // A message the user must acknowledge.
-    std::function<void(QWidget* parent, const QString& text)> showMessage;
+    std::function<void(QWidget* parent, const QString& text)> warnAndWait;
     // File dialogs; an empty answer is a cancel. Filters are in Qt's form ("日列表 (*.lst)").
     std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& filter)> chooseOpenFile;
     std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& filter)> chooseSaveFile;

@@ -377,6 +377,6 @@ void TfrmItemEditor::OnEndPlay() {
     tProgress->setValue(0);
 }
 
-void TfrmItemEditor::Message(const QString& text) { dialogs_.showMessage(this, text); }
+void TfrmItemEditor::Message(const QString& text) { dialogs_.warnAndWait(this, text); }
 
 }  // namespace tessora

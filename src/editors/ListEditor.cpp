@@ -516,7 +516,7 @@ void TFormList::RunFileTask(Work work, Done done) {
 }
 
 void TFormList::Message(const QString& text) {
-    WhileDialogUp([&] { services_.dialogs.showMessage(this, text); });
+    WhileDialogUp([&] { services_.dialogs.warnAndWait(this, text); });
 }
 
 }  // namespace tessora

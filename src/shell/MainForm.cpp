@@ -65,12 +65,12 @@ QAction* AddEntry(QMenu* menu, const QString& text, bool enabled = true) {
 MainWindowServices MainWindowServices::Platform() {
     MainWindowServices s;
     s.askPassword = PasswordQuestion;
-    s.showMessage = [](QWidget* parent, const QString& text) {
+    s.showMessageWithoutWaiting = [](QWidget* parent, const QString& text) {
         auto* box = new QMessageBox(QMessageBox::Warning, kApplicationTitle, text, QMessageBox::Ok, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     };
-    s.tellBeforeClosing = [](QWidget* parent, const QString& text) {
+    s.warnAndWait = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, kApplicationTitle, text);
     };
     s.chooseFile = [](QWidget* parent, const QString& folder, const QString& filter) {
@@ -79,10 +79,10 @@ MainWindowServices MainWindowServices::Platform() {
     s.chooseFolder = [](QWidget* parent, const QString& folder) {
         return QFileDialog::getExistingDirectory(parent, QString(), folder);
     };
-    s.inform = [](QWidget* parent, const QString& text) {
+    s.informAndWait = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, kApplicationTitle, text, QMessageBox::Ok | QMessageBox::Cancel);
     };
-    s.tell = [](QWidget* parent, const QString& text) {
+    s.tellAndWait = [](QWidget* parent, const QString& text) {
         QMessageBox::information(parent, kApplicationTitle, text, QMessageBox::Ok);
     };
     s.outputNames = [] { return TSoundMixer::DeviceNames(); };
@@ -105,7 +105,7 @@ TfrmMain::TfrmMain(TStation& station, MainWindowServices services, QWidget* pare
     station_.SetPanelFactory([this](int index) { return BuildChannelPanel(index); });
     connect(&station_, &TStation::ChannelsStopped, this, &TfrmMain::RemovePanels);
     connect(&station_, &TStation::SettingsChanged, this, &TfrmMain::ApplySettings);
-    connect(&station_, &TStation::Alert, this, [this](const QString& text) { services_.showMessage(this, text); });
+    connect(&station_, &TStation::Alert, this, [this](const QString& text) { services_.showMessageWithoutWaiting(this, text); });
     connect(&station_, &TStation::ChannelChanged, this, [this](int index) {
         if (index == listChannel_) RefreshPlayingList();
     });
@@ -252,7 +252,7 @@ void TfrmMain::FormShow() {
     if (station_.LoadChannels())
         station_.StartChannels();
     else
-        services_.showMessage(this, ChannelFileProblemText(station_.ChannelFilePath(), station_.ChannelFileError()));
+        services_.showMessageWithoutWaiting(this, ChannelFileProblemText(station_.ChannelFilePath(), station_.ChannelFileError()));
 }
 
 QString ChannelFileProblemText(const QString& channelFile, const QString& error) {
@@ -452,13 +452,13 @@ void TfrmMain::UseListFile(int index, const QString& path, bool backToList) {
     const QPointer<TfrmMain> window(this);
     station_.UseListFile(index, path, backToList, [window, index, backToList](const QString& problem) {
         if (!window) return;
-        if (!problem.isEmpty()) window->services_.showMessage(window, problem);
+        if (!problem.isEmpty()) window->services_.showMessageWithoutWaiting(window, problem);
         if (backToList) window->ShowDayList(index);  // chosen from the menu, which shows it
     });
 }
 
 void TfrmMain::ShowAbout() {
-    services_.showMessage(this, QStringLiteral("%1 %2\n%3\n\n%4")
+    services_.showMessageWithoutWaiting(this, QStringLiteral("%1 %2\n%3\n\n%4")
                                     .arg(kDefaultSystemName, QCoreApplication::applicationVersion(),
                                          QStringLiteral("多通道定时广播：打铃、音乐与通知"),
                                          QStringLiteral("Licence: GNU General Public License, version 3 or later")));
@@ -481,7 +481,7 @@ bool TfrmMain::SaveOnExit() {
     try {
         station_.SaveChannels();
     } catch (const EFileError& e) {
-        services_.showMessage(this, e.Path + ": " + e.Message);
+        services_.showMessageWithoutWaiting(this, e.Path + ": " + e.Message);
         std::fprintf(stderr, "tessora: %s: %s\n", qPrintable(e.Path), qPrintable(e.Message));
         return false;
     }
@@ -494,7 +494,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     if (station_.ChannelFileLoadedPartly())
-        services_.tellBeforeClosing(this, QStringLiteral("通道配置文件 %1 没有写入：启动时未能完整读取，"
+        services_.warnAndWait(this, QStringLiteral("通道配置文件 %1 没有写入：启动时未能完整读取，"
                                                          "为免丢失其余通道而保持原样。\n%2")
                                               .arg(station_.ChannelFilePath(), station_.ChannelFileError()));
     event->accept();

@@ -45,16 +45,16 @@ QString ChannelFileProblemText(const QString& channelFile, const QString& error)
 struct MainWindowServices {
     std::function<bool(QWidget* parent, const QString& password)> askPassword;
     // Shows a message without waiting for anyone to acknowledge it.
-    std::function<void(QWidget* parent, const QString& text)> showMessage;
+    std::function<void(QWidget* parent, const QString& text)> showMessageWithoutWaiting;
     // Shows a message and waits for it to be acknowledged (only where the window is going away).
-    std::function<void(QWidget* parent, const QString& text)> tellBeforeClosing;
+    std::function<void(QWidget* parent, const QString& text)> warnAndWait;
     // A file dialog ("Open file"); an empty answer is a cancel.
     std::function<QString(QWidget* parent, const QString& folder, const QString& filter)> chooseFile;
     // A folder dialog; an empty answer is a cancel.
     std::function<QString(QWidget* parent, const QString& folder)> chooseFolder;
     // Modal message boxes: with OK and Cancel (either just closes it), and with OK alone.
-    std::function<void(QWidget* parent, const QString& text)> inform;
-    std::function<void(QWidget* parent, const QString& text)> tell;
+    std::function<void(QWidget* parent, const QString& text)> informAndWait;
+    std::function<void(QWidget* parent, const QString& text)> tellAndWait;
     // The outputs' names in index order, index 0 the default output.
     std::function<QStringList()> outputNames;
     // What the lock holds keyboard and pointer with.

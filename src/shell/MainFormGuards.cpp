@@ -16,8 +16,8 @@ void TfrmMain::CreateDialogs() {
         station_.SetChannelFields(entry.Origin, c.Title, c.SoundCard, entry.Memo);
     };
     commands.replaceChannels = [this](const std::vector<ChannelEntry>& entries) { return ReplaceChannels(entries); };
-    commands.inform = services_.inform;
-    commands.tell = services_.tell;
+    commands.informAndWait = services_.informAndWait;
+    commands.tellAndWait = services_.tellAndWait;
     // The lock window and the channel configuration keep the skin of the start: without a
     // parent, so that the main window's style sheet does not reach into them; the window
     // deletes them itself.
@@ -25,7 +25,7 @@ void TfrmMain::CreateDialogs() {
     Form5 = new TForm5([this] { return station_.Settings().Password; }, services_.screenGrab(), nullptr);
     skins_->Follow(FormPlayerConfig, TSkinSet::Follows::Start);
     skins_->Follow(Form5, TSkinSet::Follows::Start);
-    FormPlayerSetting = new TFormPlayerSetting(services_.chooseFolder, services_.tell, this);
+    FormPlayerSetting = new TFormPlayerSetting(services_.chooseFolder, services_.tellAndWait, this);
     // The style sheet reaches a child dialog, the palette does not: without it a dark skin's
     // light text would stand on the platform's white fields.
     skins_->Follow(FormPlayerSetting, TSkinSet::Follows::Current);

@@ -113,13 +113,13 @@ void TFormPlayerConfig::Refuse(ChannelFieldProblem problem) {
         const QSignalBlocker blocker(lstPlayer);
         lstPlayer->setCurrentRow(workList_.EditIndex());
     }
-    commands_.inform(this, ChannelFieldMessage(problem));
+    commands_.informAndWait(this, ChannelFieldMessage(problem));
 }
 
 void TFormPlayerConfig::AddClick() {
     const ChannelFieldProblem problem = workList_.Add(Fields());
     if (problem != ChannelFieldProblem::None) {
-        commands_.inform(this, ChannelFieldMessage(problem));
+        commands_.informAndWait(this, ChannelFieldMessage(problem));
         return;
     }
     ShowTitles();
@@ -143,10 +143,10 @@ void TFormPlayerConfig::ConfirmClick() {
     // What the fields hold now is not stored: only selecting an entry stores.
     const QString failure = commands_.replaceChannels(workList_.Entries());
     if (!failure.isEmpty()) {
-        commands_.tell(this, failure);
+        commands_.tellAndWait(this, failure);
         return;
     }
-    commands_.tell(this, kRestartMessage);
+    commands_.tellAndWait(this, kRestartMessage);
     accept();
 }
 

@@ -26,9 +26,9 @@ struct PlayerConfigCommands {
     // An empty answer is success; otherwise the text of the failure.
     std::function<QString(const std::vector<ChannelEntry>& entries)> replaceChannels;
     // A message with OK and Cancel, either of which just closes it.
-    std::function<void(QWidget* parent, const QString& text)> inform;
+    std::function<void(QWidget* parent, const QString& text)> informAndWait;
     // A message with one OK button.
-    std::function<void(QWidget* parent, const QString& text)> tell;
+    std::function<void(QWidget* parent, const QString& text)> tellAndWait;
 };
 
 class TFormPlayerConfig : public QDialog {

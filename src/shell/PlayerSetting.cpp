@@ -38,10 +38,10 @@ QCheckBox* AddCheck(QWidget* page, const QString& name, const QString& text, int
 
 }  // namespace
 
-TFormPlayerSetting::TFormPlayerSetting(FolderChooser chooseFolder, MessageShower showMessage, QWidget* parent)
+TFormPlayerSetting::TFormPlayerSetting(FolderChooser chooseFolder, MessageShower tellAndWait, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       chooseFolder_(std::move(chooseFolder)),
-      showMessage_(std::move(showMessage)) {
+      tellAndWait_(std::move(tellAndWait)) {
     setObjectName("FormPlayerSetting");
     setWindowTitle("系统设置");
     setFixedSize(405, 326);
@@ -178,7 +178,7 @@ SettingsFormFields TFormPlayerSetting::Fields() const {
 void TFormPlayerSetting::SkinButton3Click() {
     const SettingsFormResult result = SettingsFromFields(Fields(), current_);
     if (!result.Settings) {
-        showMessage_(this, result.Error);
+        tellAndWait_(this, result.Error);
         return;
     }
     result_ = *result.Settings;

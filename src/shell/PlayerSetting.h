@@ -28,7 +28,7 @@ public:
     // A message box the operator acknowledges.
     using MessageShower = std::function<void(QWidget* parent, const QString& text)>;
 
-    TFormPlayerSetting(FolderChooser chooseFolder, MessageShower showMessage, QWidget* parent = nullptr);
+    TFormPlayerSetting(FolderChooser chooseFolder, MessageShower tellAndWait, QWidget* parent = nullptr);
 
     // Fills the controls from `settings`, and the sound card list with the outputs' names (index 0
     // the default output).
@@ -67,7 +67,7 @@ private:
     void SkinButton3Click();
 
     FolderChooser chooseFolder_;
-    MessageShower showMessage_;
+    MessageShower tellAndWait_;
     SystemSettings current_;
     SystemSettings result_;
 };

@@ -11,7 +11,7 @@ namespace tessora::test {
 
 EditorDialogs FakeDialogs::Dialogs() {
     EditorDialogs dialogs;
-    dialogs.showMessage = [this](QWidget*, const QString& text) { messages << text; };
+    dialogs.warnAndWait = [this](QWidget*, const QString& text) { messages << text; };
     const auto file = [this](const QString& kind) {
         return [this, kind](QWidget*, const QString& title, const QString& folder, const QString& filter) {
             asked << QString("%1 %2 %3 %4").arg(kind, title, folder, filter);

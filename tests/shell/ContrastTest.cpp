@@ -6,6 +6,7 @@
 #include "shell/MainForm.h"
 #include "shell/PlayerConfig.h"
 #include "shell/PlayerSetting.h"
+#include "OffscreenStation.h"
 #include "PlayerTestSupport.h"
 #include "settings/SettingsStore.h"
 #include "shell/Skin.h"
@@ -67,16 +68,8 @@ double TextContrast(const QImage& image, const QRect& area) {
     return best;
 }
 
-class NoPowerOff : public PowerOff {
-public:
-    void Request() override {}
-};
-
-class NoPasswords : public PasswordStore {
-public:
-    std::optional<QString> Read() override { return QString(); }
-    bool Write(const QString&) override { return true; }
-};
+using tessora::test::NoPowerOff;
+using tessora::test::NoPasswords;
 
 // One piece of text of a window: where it stands, in the widget's coordinates.
 struct TextPlace {
@@ -210,16 +203,16 @@ private slots:
         TStation station(Folder(), passwords, [](int, int) { return std::make_unique<FakeChannel>(); });
         MainWindowServices services;
         services.askPassword = [](QWidget*, const QString&) { return true; };
-        services.showMessage = [](QWidget*, const QString&) {};
-        services.tellBeforeClosing = services.showMessage;
-        services.inform = services.showMessage;
-        services.tell = services.showMessage;
+        services.showMessageWithoutWaiting = [](QWidget*, const QString&) {};
+        services.warnAndWait = services.showMessageWithoutWaiting;
+        services.informAndWait = services.showMessageWithoutWaiting;
+        services.tellAndWait = services.showMessageWithoutWaiting;
         services.chooseFile = [](QWidget*, const QString&, const QString&) { return QString(); };
         services.chooseFolder = [](QWidget*, const QString&) { return QString(); };
         services.outputNames = [] { return QStringList{"默认输出", "声卡 1"}; };
         services.screenGrab = MakeQtScreenGrab;
         services.powerOff = std::make_unique<NoPowerOff>();
-        services.editorDialogs.showMessage = services.showMessage;
+        services.editorDialogs.warnAndWait = services.showMessageWithoutWaiting;
         services.editorDialogs.chooseOpenFile = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
         services.editorDialogs.chooseSaveFile = services.editorDialogs.chooseOpenFile;
         services.editorDialogs.chooseFolder = services.chooseFolder;
@@ -266,7 +259,7 @@ private slots:
                            }});
         std::unique_ptr<TfrmItemEditor> itemEditor;
         EditorDialogs quiet;
-        quiet.showMessage = [](QWidget*, const QString&) {};
+        quiet.warnAndWait = [](QWidget*, const QString&) {};
         windows.push_back({"item editor", [&]() -> QWidget* {
                                // As the list editor makes it: its child, sharing its look.
                                itemEditor = std::make_unique<TfrmItemEditor>(station.Settings(), quiet, [](int32_t) {},

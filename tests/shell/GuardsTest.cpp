@@ -92,8 +92,8 @@ class GuardsTest : public QObject {
             config.replaced.push_back(entries);
             return config.failure;
         };
-        commands.inform = [this](QWidget*, const QString& text) { config.informed << text; };
-        commands.tell = [this](QWidget*, const QString& text) { config.told << text; };
+        commands.informAndWait = [this](QWidget*, const QString& text) { config.informed << text; };
+        commands.tellAndWait = [this](QWidget*, const QString& text) { config.told << text; };
         auto dialog = std::make_unique<TFormPlayerConfig>(std::move(commands));
         dialog->Load(std::move(channels), kOutputs);
         dialog->show();

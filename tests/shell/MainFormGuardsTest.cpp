@@ -4,6 +4,7 @@
 #include "shell/MainForm.h"
 #include "shell/PlayerConfig.h"
 #include "shell/PlayerSetting.h"
+#include "OffscreenStation.h"
 #include "PlayerTestSupport.h"
 #include "shell/Unit5.h"
 
@@ -20,12 +21,6 @@ using namespace tessora;
 using tessora::test::FakeChannel;
 
 namespace {
-
-class MemoryPasswords : public PasswordStore {
-public:
-    std::optional<QString> Read() override { return QString("secret"); }
-    bool Write(const QString&) override { return true; }
-};
 
 // Records each request, and whether the settings file was there by then.
 class FakePowerOff : public PowerOff {
@@ -59,7 +54,7 @@ class MainFormGuardsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
-    MemoryPasswords passwords;
+    tessora::test::MemoryPasswords passwords{"secret"};
     std::unique_ptr<TStation> station;
     std::unique_ptr<TfrmMain> window;
     std::vector<FakeChannel*> channels;
@@ -70,29 +65,18 @@ class MainFormGuardsTest : public QObject {
     QString Folder() const { return folder->path() + "/"; }
 
     void Start(int channelCount) {
-        std::vector<ChannelConfig> configs;
-        for (int i = 0; i < channelCount; ++i) {
-            ChannelConfig config;
-            config.Title = QString("通道%1").arg(i + 1);
-            configs.push_back(config);
-        }
-        TChannelFile().SaveChannels(Folder() + "tessora.cfg", configs);
-
-        station = std::make_unique<TStation>(Folder(), passwords, [this](int, int) {
-            auto channel = std::make_unique<FakeChannel>();
-            channels.push_back(channel.get());
-            return channel;
-        });
+        tessora::test::WriteFakeChannels(Folder(), channelCount);
+        station = tessora::test::FakeChannelStation(Folder(), passwords, channels);
         MainWindowServices services;
         services.askPassword = [this](QWidget*, const QString& password) {
             return !typed.isEmpty() && typed.takeFirst() == password;
         };
-        services.showMessage = [this](QWidget*, const QString& text) { told << text; };
-        services.tellBeforeClosing = [this](QWidget*, const QString& text) { told << text; };
+        services.showMessageWithoutWaiting = [this](QWidget*, const QString& text) { told << text; };
+        services.warnAndWait = [this](QWidget*, const QString& text) { told << text; };
         services.chooseFile = [](QWidget*, const QString&, const QString&) { return QString(); };
         services.chooseFolder = [](QWidget*, const QString&) { return QString(); };
-        services.inform = [this](QWidget*, const QString& text) { told << text; };
-        services.tell = [this](QWidget*, const QString& text) { told << text; };
+        services.informAndWait = [this](QWidget*, const QString& text) { told << text; };
+        services.tellAndWait = [this](QWidget*, const QString& text) { told << text; };
         services.outputNames = [] { return QStringList{"默认输出", "Virtual output 1"}; };
         services.screenGrab = MakeQtScreenGrab;
         auto fake = std::make_unique<FakePowerOff>(Folder() + "Tessora.ini");

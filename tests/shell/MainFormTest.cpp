@@ -10,6 +10,7 @@
 #include "shell/MainForm.h"
 #include "broadcast/MultiAreaPlay.h"
 #include "shell/PlayerConfig.h"
+#include "OffscreenStation.h"
 #include "PlayerTestSupport.h"
 #include "shell/Unit5.h"
 
@@ -29,26 +30,14 @@
 using namespace tessora;
 using tessora::test::FakeChannel;
 
-namespace {
-
-class NoPowerOff : public PowerOff {
-public:
-    void Request() override {}
-};
-
-class MemoryPasswords : public PasswordStore {
-public:
-    std::optional<QString> Read() override { return QString("secret"); }
-    bool Write(const QString&) override { return true; }
-};
-
-}  // namespace
+using tessora::test::MemoryPasswords;
+using tessora::test::NoPowerOff;
 
 class MainFormTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> folder;
-    MemoryPasswords passwords;
+    MemoryPasswords passwords{"secret"};
     std::unique_ptr<TStation> station;
     std::unique_ptr<TfrmMain> window;
     std::vector<FakeChannel*> channels;
@@ -61,14 +50,7 @@ class MainFormTest : public QObject {
     QString Folder() const { return folder->path() + "/"; }
 
     void WriteChannels(int count) {
-        std::vector<ChannelConfig> configs;
-        for (int i = 0; i < count; ++i) {
-            ChannelConfig c;
-            c.Title = QString("通道%1").arg(i + 1);
-            c.Volume = -100 * i;
-            configs.push_back(c);
-        }
-        TChannelFile().SaveChannels(Folder() + "tessora.cfg", configs);
+        tessora::test::WriteFakeChannels(Folder(), count, [](ChannelConfig& c, int i) { c.Volume = -100 * i; });
     }
 
     const TListPlayer* Player(int index) const { return station->Player(index); }
@@ -124,19 +106,15 @@ class MainFormTest : public QObject {
     }
 
     void Start(QSize size = QSize(1280, 800)) {
-        station = std::make_unique<TStation>(Folder(), passwords, [this](int, int) {
-            auto channel = std::make_unique<FakeChannel>();
-            channels.push_back(channel.get());
-            return channel;
-        });
+        station = tessora::test::FakeChannelStation(Folder(), passwords, channels);
         MainWindowServices services;
         services.askPassword = [this](QWidget*, const QString& password) { return typedPassword == password; };
-        services.showMessage = [this](QWidget*, const QString& text) { messages << text; };
-        services.tellBeforeClosing = [this](QWidget*, const QString& text) { toldBeforeClosing << text; };
+        services.showMessageWithoutWaiting = [this](QWidget*, const QString& text) { messages << text; };
+        services.warnAndWait = [this](QWidget*, const QString& text) { toldBeforeClosing << text; };
         services.chooseFile = [this](QWidget*, const QString&, const QString&) { return chosenFile; };
         services.screenGrab = MakeQtScreenGrab;
         services.powerOff = std::make_unique<NoPowerOff>();
-        services.editorDialogs.showMessage = services.showMessage;
+        services.editorDialogs.warnAndWait = services.showMessageWithoutWaiting;
         services.editorDialogs.chooseOpenFile = [this](QWidget*, const QString&, const QString&, const QString&) { return chosenFile; };
         services.editorDialogs.chooseSaveFile = services.editorDialogs.chooseOpenFile;
         window = std::make_unique<TfrmMain>(*station, std::move(services));

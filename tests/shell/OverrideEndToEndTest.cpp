@@ -5,6 +5,7 @@
 #include "CaptureAnalysis.h"
 #include "shell/MainForm.h"
 #include "lists/PlayList.h"
+#include "OffscreenStation.h"
 #include "PlayerTestSupport.h"
 #include "StationRun.h"
 
@@ -18,10 +19,7 @@ using namespace tessora;
 
 namespace {
 
-class NoPowerOff : public PowerOff {
-public:
-    void Request() override {}
-};
+using test::NoPowerOff;
 
 constexpr int64_t kSlackMs = 1500;  // a functional test on a busy machine, not a timing benchmark
 
@@ -90,12 +88,12 @@ private slots:
         TStation station(Folder(), passwords, MixerChannelFactory());
         MainWindowServices services;
         services.askPassword = [](QWidget*, const QString&) { return true; };
-        services.showMessage = [](QWidget*, const QString& text) { qWarning("message: %s", qPrintable(text)); };
-        services.tellBeforeClosing = services.showMessage;
+        services.showMessageWithoutWaiting = [](QWidget*, const QString& text) { qWarning("message: %s", qPrintable(text)); };
+        services.warnAndWait = services.showMessageWithoutWaiting;
         services.chooseFile = [](QWidget*, const QString&, const QString&) { return QString(); };
         services.screenGrab = MakeQtScreenGrab;
         services.powerOff = std::make_unique<NoPowerOff>();
-        services.editorDialogs.showMessage = services.showMessage;
+        services.editorDialogs.warnAndWait = services.showMessageWithoutWaiting;
         auto window = std::make_unique<TfrmMain>(station, std::move(services));
         window->resize(1024, 700);
         window->show();
