@@ -299,6 +299,8 @@ void TStation::UseListFile(int index, const QString& path, bool backToList, List
             // Replaced meanwhile (the channel file reloaded): the choice went with the old player.
             if (!player || PlayerAt(index) != player) return;
             if (listChoices_.value(index) != choice) return;  // a later choice of the operator's holds
+            // The label shows the choice again: a tick while the read was out wrote the old list.
+            if (player->Panel()) player->Panel()->SetListLabel(path);
             QString problem;
             try {
                 player->TakeListFile(path, read.Take());
