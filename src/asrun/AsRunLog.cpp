@@ -91,12 +91,9 @@ public:
 
     // Writes `batch` in order and returns the events that could not be written, in order.
     std::deque<AsRunEvent> Write(std::deque<AsRunEvent> batch, size_t dropped) {
-        if (dropped > 0 && !failing_) {
-            // Only a disk slower than the station for a long time gets here.
-            const QString text = BehindText(dropped);
-            batch.push_front(StationEvent(AsRunEventKind::Error, text));
-            state_.Say(text);
-        }
+        // Only a disk slower than the station for a long time drops lines outside a fault.
+        const bool behind = dropped > 0 && !failing_;
+        if (behind) batch.push_front(StationEvent(AsRunEventKind::Error, BehindText(dropped)));
         lost_ += failing_ ? dropped : 0;
         QString failure;
         if (faultEvent_) {
@@ -110,11 +107,18 @@ public:
             if (failing_) ++kept_;
         }
         if (failure.isEmpty()) failure = file_.Sync();
+        const bool behindWritten = behind && done > 0;
+        if (behindWritten) state_.Say(batch.front().Detail);
         batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(done));
 
-        if (!failure.isEmpty()) {
-            if (!failing_) Begin(failure);
-        } else if (failing_) {
+        if (!failure.isEmpty() && !failing_) {
+            Begin(failure);
+            if (behind && !behindWritten) {
+                // The fault began before the note went in: its lines are the fault's loss, said at its end.
+                batch.pop_front();
+                lost_ += dropped;
+            }
+        } else if (failure.isEmpty() && failing_) {
             End(batch);
         }
         return batch;
