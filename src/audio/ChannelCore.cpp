@@ -86,10 +86,10 @@ void ChannelCore::Open(const QString& fileName) {
     fileName_ = fileName;
 }
 
-void ChannelCore::TakeOpened(std::unique_ptr<TAudioFileReader> reader, std::vector<uint8_t> prefill,
-                             const QString& fileName) {
-    // The update thread is idle without a buffer: the lock comes at once.
-    std::lock_guard lock(lock_);
+bool ChannelCore::TakeOpened(std::unique_ptr<TAudioFileReader>& reader, std::vector<uint8_t>& prefill,
+                             const QString& fileName, std::chrono::milliseconds patience) {
+    Lock lock(lock_, patience);
+    if (!lock) return false;
     CloseFile();
     {
         std::lock_guard pending(pendingMutex_);
@@ -98,6 +98,7 @@ void ChannelCore::TakeOpened(std::unique_ptr<TAudioFileReader> reader, std::vect
     TakeReader(std::move(reader));
     prefill_ = std::move(prefill);
     fileName_ = fileName;
+    return true;
 }
 
 void ChannelCore::TakeReader(std::unique_ptr<TAudioFileReader> reader) {
@@ -121,9 +122,14 @@ void ChannelCore::ResetPlayback() {
     positions_.Clear();
 }
 
+bool ChannelCore::CloseBuffer(std::chrono::milliseconds patience) {
+    Lock lock(lock_, patience);
+    if (!lock) return false;
+    CloseBuffer();
+    return true;
+}
+
 void ChannelCore::CloseBuffer() {
-    // Blocks rather than skips: the caller is about to release what a tick would use.
-    std::lock_guard lock(lock_);
     std::exception_ptr failure;
     if (buffer_) {
         try {

@@ -43,7 +43,12 @@ public:
 
     // The commands of TSoundMixerChannel, on the owner's thread.
     void Open(const QString& fileName);
-    void TakeOpened(std::unique_ptr<TAudioFileReader> reader, std::vector<uint8_t> prefill, const QString& fileName);
+    // These two cannot skip their work as the other commands do when a tick holds the channel:
+    // they wait up to `patience` for it, and say false, having done nothing, if it is not free
+    // by then (a tick stuck in a read of a share that stopped answering).
+    bool TakeOpened(std::unique_ptr<TAudioFileReader>& reader, std::vector<uint8_t>& prefill, const QString& fileName,
+                    std::chrono::milliseconds patience);
+    bool CloseBuffer(std::chrono::milliseconds patience);
     void Play();
     void Pause();
     void Stop();
@@ -53,7 +58,6 @@ public:
     const uint8_t* Mirror();
     TPlayingData GetPlayingData(uint32_t offset, uint32_t count);
     void ReleasePlayingData();
-    void CloseBuffer();
     float TakeOutputPeak();
     // One notification for the owner: an error (non-empty), else whether the file ended.
     void TakeNotification(QString& error, bool& ended);
@@ -69,6 +73,7 @@ public:
     std::atomic<bool> ended_{false};
 
 private:
+    friend class StuckTickForTests;
     struct BufferLostSignal {};
     using Lock = std::unique_lock<ReentrantTimedLock>;
 
@@ -78,7 +83,9 @@ private:
     void DropPrefill();
     void ArmEndDetection(uint32_t cursor);
     void LookAgainAtTheEnd();
+    // Under lock_, as every private member.
     void CloseFile();
+    void CloseBuffer();
     void ResetPlayback();
     void CreateBuffer();
     void Refill();

@@ -120,8 +120,11 @@ void TSoundMixerChannel::FinishOpen(std::shared_ptr<ChannelOpenJob> job) {
     openingFile_.clear();
     const OpenDone done = std::move(openDone_);
     openDone_ = nullptr;
-    if (job->result.error.isEmpty())
-        core_->TakeOpened(std::move(job->reader), std::move(job->prefill), job->result.fileName);
+    if (job->result.error.isEmpty() &&
+        !core_->TakeOpened(job->reader, job->prefill, job->result.fileName, std::chrono::milliseconds(kStuckTickMs))) {
+        LeaveStuckCore();
+        core_->TakeOpened(job->reader, job->prefill, job->result.fileName, std::chrono::milliseconds(kStuckTickMs));
+    }
     // Last: the handler may free the channel.
     if (done) done(job->result);
 }

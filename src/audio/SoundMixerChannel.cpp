@@ -50,7 +50,19 @@ TPlayingData TSoundMixerChannel::GetPlayingData(uint32_t offset, uint32_t count)
     return core_->GetPlayingData(offset, count);
 }
 void TSoundMixerChannel::ReleasePlayingData() { core_->ReleasePlayingData(); }
-void TSoundMixerChannel::CloseBuffer() { core_->CloseBuffer(); }
+void TSoundMixerChannel::CloseBuffer() {
+    if (!core_->CloseBuffer(std::chrono::milliseconds(kStuckTickMs))) LeaveStuckCore();
+}
+
+void TSoundMixerChannel::LeaveStuckCore() {
+    // The stuck core closes its file and ends on its own thread once its read returns; the
+    // channel goes on at once with a core of its own, with nothing open.
+    qWarning("tessora: a sound channel's reading of \"%s\" has not answered for %d ms; the channel starts afresh",
+             qUtf8Printable(core_->fileName_), kStuckTickMs);
+    core_->Leave();
+    core_ = std::make_shared<ChannelCore>(mixer_, this, notifier_.get());
+    core_->StartThread();
+}
 float TSoundMixerChannel::TakeOutputPeak() { return core_->TakeOutputPeak(); }
 
 }  // namespace tessora

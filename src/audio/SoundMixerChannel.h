@@ -39,6 +39,9 @@ public:
 
     static constexpr uint32_t kBufferTime = 4000;
     static constexpr int kLockWaitMs = 250;
+    // A command that cannot skip its work (closing the buffer, taking an opened file) waits this
+    // long for a tick; a tick that holds the channel longer is stuck in a read, and is left behind.
+    static constexpr int kStuckTickMs = 2000;
     // An open that has not finished by then is given up (a network share that stopped answering).
     static constexpr int kOpenTimeoutMs = 5000;
     using OpenDone = std::function<void(const TOpenResult&)>;
@@ -90,7 +93,8 @@ public:
     TPlayingData GetPlayingData(uint32_t offset, uint32_t count);
     void ReleasePlayingData();
 
-    // Drops the device buffer; the file stays open, rewound to 0.
+    // Drops the device buffer; the file stays open, rewound to 0. A tick stuck in a read for
+    // kStuckTickMs is left behind instead, and the channel has nothing open.
     void CloseBuffer();
 
     // The highest level of any sample the channel sent to its output since the last call, at its
@@ -110,10 +114,12 @@ public:
 private:
     friend class ChannelCore;
     friend class ChannelNotifier;
+    friend class StuckTickForTests;
 
     void AbandonOpen();
     void FinishOpen(std::shared_ptr<ChannelOpenJob> job);
     void OpenTimedOut(uint64_t generation);
+    void LeaveStuckCore();
     void DeliverNotifications();
 
     TSoundMixer* mixer_;
