@@ -1,7 +1,9 @@
+// The list editor's window: its tabs, menus and buttons, the day grid and calendar of a periodic
+// list, and the items of a day list. Reading and writing list files is in ListEditorFiles.cpp.
 #include "editors/ListEditor.h"
 
+#include "editors/DayListTable.h"
 #include "editors/ItemEditor.h"
-#include "base/OffGuiThread.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -25,61 +27,10 @@ namespace tessora {
 
 namespace {
 
-const QString kListTitleOpen = QStringLiteral("打开列表");
-const QString kListTitleSave = QStringLiteral("保存列表");
-const QString kOpenFilter = QStringLiteral("Tessel List (*.lst *.lsm)");
-const QString kDayListFilter = QStringLiteral("Tessel List (*.lst)");
-const QString kSaveDayFilter = QStringLiteral("日列表 (*.lst)");
-const QString kSavePeriodicFilter = QStringLiteral("周期列表 (*.lsm)");
 const QString kInitialSaveFilter = QStringLiteral("Tessel list (*.lst);;所有文件 (*)");
-constexpr int kRowHeight = 20;
 const QString kDiscardDaysQuestion = QStringLiteral("更改列表类型将清除所有日期已选的节目列表。是否继续？");
 
-// A report view of a day list: grid lines, whole rows selected, the six columns.
-QTableWidget* DayListTable() {
-    auto* table = new QTableWidget(0, 6);
-    table->setHorizontalHeaderLabels({"标题", "开始", "结束", "节目源", "播放方式", "备注"});
-    const int widths[] = {200, 100, 100, 200, 100, 200};
-    for (int column = 0; column < 6; ++column) table->setColumnWidth(column, widths[column]);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setShowGrid(true);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    table->horizontalHeader()->setStretchLastSection(true);
-    return table;
-}
-
-void FillRows(QTableWidget* table, const TPlayList& list) {
-    table->clearContents();
-    const std::vector<PlayItemRow> rows = list.FillListView();
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const PlayItemRow& texts = rows[static_cast<size_t>(row)];
-        const QString cells[] = {texts.Title, texts.Start, texts.End, texts.Source, texts.PlayMode, texts.Memo};
-        for (int column = 0; column < 6; ++column) table->setItem(row, column, new QTableWidgetItem(cells[column]));
-    }
-}
-
-void ClearRows(QTableWidget* table) {
-    table->clearContents();
-    table->setRowCount(0);
-}
-
-QString CannotOpenText(const OpenedList& opened) { return QString("无法打开 %1：%2").arg(opened.Path, opened.Error); }
-
 }  // namespace
-
-template <typename Show>
-auto TFormList::WhileDialogUp(Show show) {
-    ++dialogsUp_;
-    struct Down {
-        int& count;
-        ~Down() { --count; }
-    } down{dialogsUp_};
-    return show();
-}
 
 TFormList::TFormList(const SystemSettings& settings, ListEditorServices services, QWidget* parent)
     : QDialog(parent), settings_(settings), services_(std::move(services)) {
@@ -168,7 +119,7 @@ QWidget* TFormList::BuildPeriodicSheet() {
     gridDays->setColumnWidth(0, 64);
     gridDays->setColumnWidth(1, 295);
     gridDays->verticalHeader()->hide();
-    gridDays->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    gridDays->verticalHeader()->setDefaultSectionSize(kDayListRowHeight);
     gridDays->horizontalHeader()->setStretchLastSection(true);
     gridDays->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridDays->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -323,69 +274,6 @@ void TFormList::MarkCalendarDays() {
         if (!document_.EditedPeriodicList.value(day.dayOfYear() - 1).isEmpty()) calDays->setDateTextFormat(day, marked);
 }
 
-void TFormList::Open() {
-    if (DialogUp()) return;
-    const QString path =
-        WhileDialogUp([&] { return services_.dialogs.chooseOpenFile(this, kListTitleOpen, settings_.ListDirectory, kOpenFilter); });
-    if (path.isEmpty()) return;
-    RunFileTask([path] { return ReadListFile(path); }, [this](const std::optional<OpenedList>& opened) {
-        if (opened) ShowOpened(*opened);
-    });
-}
-
-void TFormList::ShowOpened(const OpenedList& opened) {
-    // A file that could not be read whole changes nothing: the list shown is still the list held.
-    if (!document_.TakeOpened(opened)) {
-        Message(CannotOpenText(opened));
-        return;
-    }
-    if (opened.Tab == EditorTab::Day) {
-        FillDayListView();
-        ShowOnlyTab(sheetDay);
-    } else {
-        const QSignalBlocker quiet(cboType);
-        cboType->setCurrentIndex(static_cast<int>(document_.Kind));
-        cboType->setEnabled(false);
-        ShowDays();
-        ShowOnlyTab(sheetMultiDay);
-    }
-    StatusLine->setText(QString("已打开：%1").arg(opened.Path));
-}
-
-void TFormList::Save() {
-    if (DialogUp()) return;
-    if (MainTab->currentWidget() == sheetCalendar) return sheetCalendar->Save();
-    const EditorTab tab = ActiveTab();
-    QString name = document_.NameFor(tab);
-    if (name.isEmpty()) {
-        saveFilter_ = tab == EditorTab::Periodic ? kSavePeriodicFilter : kSaveDayFilter;
-        saveFolder_ = settings_.ListDirectory;
-        name = WhileDialogUp([&] { return services_.dialogs.chooseSaveFile(this, kListTitleSave, saveFolder_, saveFilter_); });
-        if (name.isEmpty()) return;
-    }
-    WriteList(document_.Save(tab, name));
-}
-
-void TFormList::SaveAs() {
-    if (DialogUp()) return;
-    const QString name =
-        WhileDialogUp([&] { return services_.dialogs.chooseSaveFile(this, kListTitleSave, saveFolder_, saveFilter_); });
-    if (name.isEmpty()) return;
-    // The list of the tab in view is written: on the periodic tab, the periodic list.
-    WriteList(document_.SaveAs(ActiveTab(), name));
-}
-
-void TFormList::WriteList(const ListFileToWrite& file) {
-    const QString path = file.Path;
-    RunFileTask([file] { return WriteListFile(file); }, [this, path](const QString& error) {
-        if (!error.isEmpty()) {
-            Message(QString("无法保存 %1：%2").arg(path, error));
-            return;
-        }
-        StatusLine->setText(SavedListNote(path, services_.channelUses ? services_.channelUses() : std::vector<ChannelListUse>{}));
-    });
-}
-
 void TFormList::FillDayListView() { FillRows(ListView, document_.EditedDayList); }
 
 std::optional<PlayItem> TFormList::EditItem(const PlayItem& item, bool editMode) {
@@ -455,39 +343,6 @@ void TFormList::ShowSelectedDay() {
         ShowDayListPreview(line);
 }
 
-void TFormList::ShowDayListPreview(const QString& path) {
-    RunFileTask([path] { return ReadDayListFile(path); }, [this](const OpenedList& opened) {
-        if (!opened.Error.isEmpty()) {
-            ClearRows(DayListView);
-            Message(CannotOpenText(opened));
-            return;
-        }
-        FillRows(DayListView, opened.DayList);
-    });
-}
-
-void TFormList::ChooseDayList() {
-    if (DialogUp()) return;
-    if (!document_.IsDay(document_.SelectedDay)) return;
-    const QString path =
-        WhileDialogUp([&] { return services_.dialogs.chooseOpenFile(this, kListTitleOpen, settings_.ListDirectory, kDayListFilter); });
-    if (path.isEmpty()) return;
-    const qsizetype day = document_.SelectedDay;
-    RunFileTask([path] { return ReadDayListFile(path); }, [this, path, day](const OpenedList& opened) {
-        // A day list that cannot be read is not assigned.
-        if (!opened.Error.isEmpty()) {
-            Message(CannotOpenText(opened));
-            return;
-        }
-        document_.SelectedDay = day;
-        document_.AssignSelectedDay(path);
-        EditDayList->setText(path);
-        FillRows(DayListView, opened.DayList);
-        if (!document_.UsesCalendar() && day < gridDays->rowCount()) gridDays->item(static_cast<int>(day), 1)->setText(path);
-        MarkCalendarDays();
-    });
-}
-
 void TFormList::ClearDay() {
     if (DialogUp()) return;
     if (!document_.ClearSelectedDay()) return;
@@ -496,23 +351,6 @@ void TFormList::ClearDay() {
         gridDays->item(static_cast<int>(document_.SelectedDay), 1)->setText(QString());
     ClearRows(DayListView);
     MarkCalendarDays();
-}
-
-void TFormList::SetBusy(bool busy) {
-    busy_ = busy;
-    MainTab->setEnabled(!busy);
-    MainMenu->setEnabled(!busy);
-}
-
-template <typename Work, typename Done>
-void TFormList::RunFileTask(Work work, Done done) {
-    SetBusy(true);
-    const int showing = showing_;
-    RunOffGuiThread(this, std::move(work), [this, showing, done = std::move(done)](auto answer) {
-        if (showing != showing_) return;  // the window was closed meanwhile: nothing to show it in
-        SetBusy(false);
-        done(answer.Take());
-    });
 }
 
 void TFormList::Message(const QString& text) {

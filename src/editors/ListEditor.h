@@ -122,4 +122,14 @@ private:
     int dialogsUp_ = 0;
 };
 
+template <typename Show>
+auto TFormList::WhileDialogUp(Show show) {
+    ++dialogsUp_;
+    struct Down {
+        int& count;
+        ~Down() { --count; }
+    } down{dialogsUp_};
+    return show();
+}
+
 }  // namespace tessora

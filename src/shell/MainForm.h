@@ -127,6 +127,8 @@ protected:
 private:
     void BuildMenus();
     void BuildAreas();
+    // The playing list's area, below the player area.
+    void BuildPlayingList();
     void BuildListEditor();
     void AddSkinEntries(const QStringList& names);
     void MarkCurrentSkin();
