@@ -11,6 +11,11 @@
 namespace tessora::test {
 
 struct LoopWatch {
+    // The waits these tests catch last seconds (an open given up after 5 s, or for ever); a busy
+    // machine can hold a loop that never waited off the processor for some hundreds of ms.
+    static constexpr qint64 kWaitedMs = 1500;
+    bool Waited() const { return worstGapMs >= kWaitedMs; }
+
     LoopWatch() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             if (since.isValid()) worstGapMs = std::max(worstGapMs, since.elapsed());

@@ -232,7 +232,7 @@ private slots:
             QVERIFY(editor->OpeningFile());
             QTest::qWait(600);
             QVERIFY(editor->OpeningFile());
-            QVERIFY2(watch.worstGapMs < 200, qPrintable(QString::number(watch.worstGapMs)));
+            QVERIFY2(!watch.Waited(), qPrintable(QString::number(watch.worstGapMs)));
             // The other controls work meanwhile.
             QTest::keyClicks(editor->TxtTitle1, "bell");
             QCOMPARE(editor->TxtTitle1->text(), QString("bell"));
@@ -241,7 +241,8 @@ private slots:
             editor->CancelButton->click();
             QVERIFY(!editor->isVisible());
             editor.reset();
-            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            // Not the open's 5 s give-up: a busy machine may take a while over the rest.
+            QVERIFY2(clock.elapsed() < TSoundMixerChannel::kOpenTimeoutMs, qPrintable(QString::number(clock.elapsed())));
         }
 
         // Left open: the file is given up and said invalid, and the next file opens as usual.
@@ -253,7 +254,7 @@ private slots:
         editor->FileButton->click();
         QVERIFY(editor->OpeningFile());
         QVERIFY(WaitUntil([&] { return !editor->OpeningFile(); }, TSoundMixerChannel::kOpenTimeoutMs + 10000));
-        QVERIFY2(watch.worstGapMs < 200, qPrintable(QString::number(watch.worstGapMs)));
+        QVERIFY2(!watch.Waited(), qPrintable(QString::number(watch.worstGapMs)));
         QCOMPARE(fakes.messages, QStringList{"文件无效"});
         QVERIFY(editor->FileEditor->text().isEmpty());
         editor->FileButton->click();

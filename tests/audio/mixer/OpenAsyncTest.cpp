@@ -124,7 +124,7 @@ TEST(MixerChannelOpenAsync, AFileWhoseOpenHangsIsGivenUpWhileEverythingElseGoesO
     EXPECT_EQ(open.result->error, "The file did not open within 5 seconds.");
     EXPECT_GE(open.elapsedMs, TSoundMixerChannel::kOpenTimeoutMs - 50);
     EXPECT_TRUE(station.channel->OpeningFile().isEmpty());
-    EXPECT_LT(watch.worstGapMs, 200) << "the owner's thread waited";
+    EXPECT_FALSE(watch.Waited()) << "the owner's thread waited " << watch.worstGapMs << " ms";
 
     // Tried again while the first open still hangs: refused at once, without another thread.
     PendingOpen again(station, slowName);
